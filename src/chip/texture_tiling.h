@@ -1,0 +1,81 @@
+// Where the chip expects each texel of a texture level, and each level of a mipmap chain.
+//
+// A level is cut into tiles of 2048 bytes. A tile holds bands of 8 rows, and a band holds columns
+// that are 4 texels wide. Levels too short or too narrow for a tile are folded so as to fill it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+namespace kestrel {
+
+inline constexpr unsigned TEXTURE_TILE_BYTES = 2048;
+inline constexpr unsigned TILE_BAND_ROWS = 8;
+inline constexpr unsigned TILE_COLUMN_TEXELS = 4;
+inline constexpr unsigned WIDEST_TILE = 64;
+inline constexpr unsigned SMALL_LEVEL_SIDE = 4;
+inline constexpr unsigned LARGE_LEVEL_MIN_SIDE = 8;
+
+// The layout of a level whose sizes are powers of two. Compressed levels have 4 bits a texel and
+// are addressed by the first texel of a block.
+//
+// The offset of texel (x, y) is RowOffset(y) + ColumnOffset(x), folded or not.
+class TiledLayout {
+public:
+    constexpr TiledLayout(unsigned width, unsigned height, unsigned bitsPerTexel)
+        : bits_(bitsPerTexel),
+          tileWidth_(bitsPerTexel == 32 ? WIDEST_TILE / 2 : WIDEST_TILE),
+          tileHeight_(TEXTURE_TILE_BYTES * 8 / (bitsPerTexel * tileWidth_)),
+          small_(width <= SMALL_LEVEL_SIDE && height <= SMALL_LEVEL_SIDE),
+          storedWidth_(std::max(width, small_ ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)),
+          storedHeight_(std::max(height, small_ ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)) {}
+
+    constexpr bool IsSmall() const { return small_; }
+
+    // A level is repeated until it fills these sizes.
+    constexpr unsigned StoredWidth() const { return storedWidth_; }
+    constexpr unsigned StoredHeight() const { return storedHeight_; }
+
+    // Of a row of tiles that the level does not fill, only the last tile is cut short.
+    constexpr uint32_t Size() const {
+        if (storedHeight_ >= tileHeight_) return Bytes(storedWidth_ * storedHeight_);
+        const unsigned wholeTiles = (storedWidth_ - 1) / tileWidth_;
+        return wholeTiles * TEXTURE_TILE_BYTES +
+               Bytes((storedWidth_ - wholeTiles * tileWidth_) * storedHeight_);
+    }
+
+    // The bands of a narrow level lie side by side, so that they simply follow each other.
+    constexpr uint32_t RowOffset(unsigned y) const {
+        const unsigned bandTexels = std::min(storedWidth_, tileWidth_) * TILE_BAND_ROWS;
+        return Bytes(y / tileHeight_ * tileHeight_ * storedWidth_ +
+                     y % tileHeight_ / TILE_BAND_ROWS * bandTexels +
+                     y % TILE_BAND_ROWS * TILE_COLUMN_TEXELS);
+    }
+
+    // A level of one band puts every second run of 64 texels below the run before it.
+    constexpr uint32_t ColumnOffset(unsigned x) const {
+        const bool paired = tileWidth_ == WIDEST_TILE && storedHeight_ == TILE_BAND_ROWS;
+        const unsigned run = paired ? 2 * tileWidth_ : tileWidth_;
+        const unsigned inRun = x % run;
+        return x / run * TEXTURE_TILE_BYTES +
+               Bytes(inRun / TILE_COLUMN_TEXELS * TILE_COLUMN_TEXELS * TILE_BAND_ROWS +
+                     inRun % TILE_COLUMN_TEXELS);
+    }
+
+private:
+    constexpr uint32_t Bytes(unsigned texels) const { return texels * bits_ / 8; }
+
+    unsigned bits_;
+    unsigned tileWidth_;
+    unsigned tileHeight_;
+    bool small_;
+    unsigned storedWidth_;
+    unsigned storedHeight_;
+};
+
+// From the start of a level to the start of the next. A small level leaves a gap of its own size.
+constexpr uint32_t MipmapStride(const TiledLayout& layout) {
+    return layout.IsSmall() ? 2 * layout.Size() : layout.Size();
+}
+
+}  // namespace kestrel
