@@ -1,4 +1,10 @@
+// The start of every test program.
 #include <gtest/gtest.h>
+
+// LeakSanitizer hangs under the emulator; tests find leaks with machine::LiveResources instead.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:allocator_may_return_null=1";
+}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
