@@ -1,0 +1,143 @@
+// The geometry pipeline's state: the vertex buffer, client arrays, evaluators, feedback, selection.
+#pragma once
+
+#include "core/context_procs.h"
+#include "core/limits.h"
+#include "geometry/transform_state.h"
+
+namespace kestrel {
+
+// Attributes that a vertex needs, or that were given since glBegin.
+enum : uint32_t { ATTRIBUTE_NORMAL = 0x1, ATTRIBUTE_COLOR = 0x2, ATTRIBUTE_TEXCOORD = 0x4 };
+
+// The control block of the immediate-mode batch; display lists keep captured runs in it too.
+struct VertexBuffer {
+    Vertex* records;
+    int32_t count;
+    int32_t increment;  // 1 between glBegin and glEnd, else 0
+    uint32_t flags;
+    bool fullClipNeeds;
+    uint32_t changed;  // ATTRIBUTE_ bits
+    int32_t mode;
+    int32_t completed;
+    uint32_t sizesSeen;  // bit (coordinates - 2)
+    VertexProc copyAttributes;
+    VertexRoutine processVertices2, processVertices3, processVertices4;
+    void* captureStorage;
+};
+
+struct ClientArray {
+    const uint8_t* pointer;
+    int32_t size;
+    GLenum type;
+    int32_t stride;  // in use: never 0
+    int32_t givenStride;
+    int32_t count;
+    void(APIENTRY* dispatchFetch)(const void* element);
+    void (*fetch)(GLContext&, const void* element, Vertex&);
+};
+
+// Each array's field in VertexArrayState::enabledArrays, formats and neededFormats.
+enum : uint32_t {
+    FIELD_VERTEX = 0x000000FF,
+    FIELD_NORMAL = 0x00000F00,
+    FIELD_COLOR = 0x000FF000,
+    FIELD_TEXCOORD = 0x07F00000,
+    FIELD_EDGE_FLAG = 0x08000000,
+    FIELD_INDEX = 0xF0000000,
+};
+
+// VertexArrayState::enabledMask
+enum : uint32_t {
+    ARRAY_NORMAL = 0x1,
+    ARRAY_COLOR = 0x2,
+    ARRAY_TEXCOORD = 0x4,
+    ARRAY_INDEX = 0x8,
+    ARRAY_EDGE_FLAG = 0x10,
+    ARRAY_VERTEX = 0x20,
+};
+
+// VertexArrayState::batchFlags
+enum : uint32_t {
+    BATCH_RANGE_RESERVED = 0x1,  // record index = element index
+    BATCH_UNPROCESSED = 0x2,
+    BATCH_LOCKED = 0x4,
+    BATCH_CULL_VERTEX = 0x8,
+    BATCH_CULL_EYE_IS_POINT = 0x10,
+    BATCH_SLOW_LIGHTING = 0x20,
+    BATCH_SLOW_ARRAYS = 0x40,
+    BATCH_INDEXED_LOCKED = 0x2000,
+};
+
+// What the application set, and glPushClientAttrib saves.
+struct ClientArrays {
+    uint32_t enabledArrays;
+    uint32_t enabledMask;
+    uint32_t formats;
+    ClientArray vertex, color, texCoord, normal, edgeFlag, index;
+};
+
+// Feeds the batches of immediate mode and of vertex arrays alike.
+struct VertexArrayState : ClientArrays {
+    uint32_t batchFlags;
+    uint32_t vertexTemplate;
+    int32_t lockedFirst, lockedCount;
+    Vertex* recordStart;  // what record index 0 designates
+    uint32_t cullCodes[2];
+    uint32_t neededAttributes;
+    uint32_t neededFormats;
+    VertexRoutine processVertices;
+};
+
+inline constexpr int MAP_TARGET_COUNT = 9;
+
+struct Map1Record {
+    int32_t components, order;
+    float u1, u2;
+    float* points;
+};
+
+struct Map2Record {
+    int32_t components, uOrder, vOrder;
+    float u1, u2, v1, v2;
+    float* points;  // u-major
+};
+
+struct FeedbackState {
+    bool overflow;
+    float* buffer;
+    int32_t used, size;
+    GLenum type;
+};
+
+struct SelectionState {
+    bool hitPending;
+    bool overflow;
+    GLuint names[MAX_NAME_STACK_DEPTH];
+    int32_t nameCount;
+    GLuint* buffer;
+    int32_t used, size;
+    int32_t hitCount;
+    GLuint* openMinimum;
+};
+
+struct GeometryState {
+    VertexBuffer vertexBuffer;
+    VertexArrayState arrays;
+
+    // The primitive being rendered.
+    Vertex* provokingVertex;
+    uint8_t areaSign;     // 1 when the area of its own winding is not negative
+    bool stippleStarted;  // cleared where a line's stipple, and its feedback token, start afresh
+
+    // Set by the triangle pick.
+    Face faceOfAreaSign[2];
+    Face culledFace;
+
+    Map1Record map1[MAP_TARGET_COUNT];
+    Map2Record map2[MAP_TARGET_COUNT];
+    FeedbackState feedback;
+    SelectionState selection;
+};
+
+}  // namespace kestrel

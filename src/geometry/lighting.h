@@ -1,0 +1,31 @@
+// What the other folders may ask of lighting.
+#pragma once
+
+#include "core/context.h"
+
+namespace kestrel {
+
+// What a material command changed.
+enum : uint32_t {
+    MATERIAL_AMBIENT = 0x1,
+    MATERIAL_DIFFUSE = 0x2,
+    MATERIAL_SPECULAR = 0x4,
+    MATERIAL_EMISSION = 0x8,
+    MATERIAL_SHININESS = 0x10,
+    MATERIAL_INDEXES = 0x20,
+    MATERIAL_ALL = 0x3F,
+};
+
+// At creation and destruction.
+bool CreateExponentTableCache(GLContext& ctx);
+void FreeExponentTableCache(GLContext& ctx);
+
+void ValidateLighting(GLContext& ctx);
+void PickColorMaterialProcs(GLContext& ctx);
+void UpdateMaterialProducts(GLContext& ctx, uint32_t frontChanges, uint32_t backChanges);
+void TransformLightsToObject(GLContext& ctx);
+
+// Derives the scaled and the packed form of the current colour.
+void RefreshCurrentColor(GLContext& ctx);
+
+}  // namespace kestrel

@@ -1,0 +1,30 @@
+// A context's texture bindings, and the types through which texels are fetched.
+#pragma once
+
+#include "state/attrib_state.h"
+
+namespace kestrel {
+
+struct GLContext;
+struct NameSpace;
+struct TextureLevel;
+struct TextureObject;
+
+// How a level's texels lie in system memory.
+enum class TexelLayout { L8, LA8, RGB8, RGBA8, A8, I8, INDEX8, INDEX16 };
+
+struct Texel {
+    uint8_t r, g, b, a;
+};
+
+using TexelFetchProc = void (*)(const TextureLevel&, const TextureObject&, int row, int column,
+                                Texel& out);
+
+struct TextureState {
+    TextureObject* boundTextures[TARGET_COUNT];
+    TextureObject* defaultTextures[TARGET_COUNT];
+    NameSpace* textureNameSpace;
+    TextureObject* (*createTextureObject)(GLContext&, GLuint name, TextureTarget);
+};
+
+}  // namespace kestrel
