@@ -123,6 +123,7 @@ SIZE_T WINAPI GlobalSize(HGLOBAL block);
 HGLOBAL WINAPI GlobalFree(HGLOBAL block);
 LPVOID WINAPI VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protection);
 BOOL WINAPI VirtualFree(LPVOID address, SIZE_T bytes, DWORD type);
+BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T bytes, DWORD protection, DWORD* oldProtection);
 BOOL WINAPI FlushInstructionCache(HANDLE process, LPCVOID address, SIZE_T bytes);
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL owned, LPCSTR name);

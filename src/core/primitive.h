@@ -15,10 +15,15 @@ inline void CompleteVertex(GLContext& ctx, Vertex& v, uint32_t needs) {
 // and cannot be told from the order of the three vertices.
 inline Face TriangleFace(const GLContext& ctx) { return ctx.faceOfAreaSign[ctx.areaSign]; }
 
+// About 2^-32, by the size of the depth buffer's elements.
+inline float DepthScaleForBits(const GLContext& ctx) {
+    constexpr float NARROW = FloatFromBits(0x2F800080), WIDE = FloatFromBits(0x2F800001);
+    return ctx.depthBuffer.bits < 32 ? NARROW : WIDE;
+}
+
 // Window depth for each unit of polygon offset.
 inline float PolygonOffsetScale(const GLContext& ctx) {
-    constexpr float NARROW = FloatFromBits(0x2F800080), WIDE = FloatFromBits(0x2F800001);
-    return (ctx.depthBuffer.bits < 32 ? NARROW : WIDE) * ctx.depthBuffer.depthScale;
+    return DepthScaleForBits(ctx) * ctx.depthBuffer.depthScale;
 }
 
 // What polygon offset adds to Vertex::window.z. Whoever computes a batch's window coordinates adds

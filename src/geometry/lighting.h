@@ -20,6 +20,13 @@ enum : uint32_t {
 bool CreateExponentTableCache(GLContext& ctx);
 void FreeExponentTableCache(GLContext& ctx);
 
+// The table of x^exponent, with one reference for the caller; null when there is no memory.
+ExponentTable* AcquireExponentTable(GLContext& ctx, float exponent);
+// Any context may release a table, and a null one.
+void ReleaseExponentTable(GLContext& ctx, ExponentTable* table);
+// Makes `lookup` hold a reference of its own to `table` in place of the table that it held.
+void ShareExponentTable(GLContext& ctx, ExponentLookup& lookup, ExponentTable& table);
+
 void ValidateLighting(GLContext& ctx);
 void PickColorMaterialProcs(GLContext& ctx);
 void UpdateMaterialProducts(GLContext& ctx, uint32_t frontChanges, uint32_t backChanges);

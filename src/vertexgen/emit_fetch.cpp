@@ -1,0 +1,223 @@
+// The start of the loop in a routine that reads vertex arrays: each attribute is converted from its
+// array, or copied from the current value, into the record. No byte outside an element is read.
+#include "vertexgen/generator.h"
+
+namespace kestrel::x86 {
+namespace {
+
+// The array element being fetched.
+constexpr Register cursor = eax;
+
+struct ComponentType {
+    int bytes;
+    float scale;   // what takes a colour or normal component, as loaded, to its value
+    bool clamped;  // a colour may lie outside 0 to 1
+};
+
+constexpr float BYTE_SCALE = FloatFromBits(0x3B808081);   // 1 / 255
+constexpr float SHORT_SCALE = FloatFromBits(0x37800080);  // 1 / 65535
+constexpr float INT_SCALE = FloatFromBits(0x2F800000);    // 2^-32
+
+constexpr ComponentType Describe(GLenum type) {
+    switch (type) {
+        case GL_BYTE: return {1, BYTE_SCALE, true};
+        case GL_UNSIGNED_BYTE: return {1, BYTE_SCALE, false};
+        case GL_SHORT: return {2, SHORT_SCALE, true};
+        case GL_UNSIGNED_SHORT: return {2, SHORT_SCALE, false};
+        case GL_INT: return {4, INT_SCALE, true};
+        case GL_UNSIGNED_INT: return {4, INT_SCALE, false};
+        case GL_DOUBLE: return {8, 1, true};
+        default: return {4, 1, true};
+    }
+}
+
+Memory Component(const ClientArray& array, int i) {
+    return At(cursor, i * Describe(array.type).bytes);
+}
+
+// Pushes the integer in ebx on the x87 stack.
+void EmitLoadInteger(Generator& a, Memory temporary) {
+    a.mov(temporary, ebx);
+    a.fild(temporary);
+}
+
+// Pushes a coordinate on the x87 stack.
+void EmitLoadScalar(Generator& a, GLenum type, Memory source, Memory temporary) {
+    switch (type) {
+        case GL_SHORT:
+            a.movsxWord(ebx, source);
+            EmitLoadInteger(a, temporary);
+            break;
+        case GL_INT: a.fild(source); break;
+        case GL_FLOAT: a.fld(source); break;
+        case GL_DOUBLE: a.fldQword(source); break;
+    }
+}
+
+// Pushes a colour or normal component on the x87 stack, unscaled: 2c + 1 for a signed integer c.
+void EmitFetchColorComponent(Generator& a, GLenum type, Memory source) {
+    const Memory temporary = At(a.scratch.vector);
+    switch (type) {
+        case GL_BYTE:
+        case GL_SHORT:
+            type == GL_BYTE ? a.movsxByte(ebx, source) : a.movsxWord(ebx, source);
+            a.add(ebx, ebx);
+            a.inc(ebx);
+            EmitLoadInteger(a, temporary);
+            break;
+        case GL_UNSIGNED_BYTE:
+        case GL_UNSIGNED_SHORT:
+            type == GL_UNSIGNED_BYTE ? a.movzxByte(ebx, source) : a.movzxWord(ebx, source);
+            EmitLoadInteger(a, temporary);
+            break;
+        case GL_INT:
+            a.fild(source);
+            a.fmul(a.Constant(2));
+            a.fadd(a.Constant(1));
+            break;
+        case GL_UNSIGNED_INT:
+            a.CopyWords(temporary, source, 1);
+            a.mov(temporary[1], 0);
+            a.fildQword(temporary);
+            break;
+        default: EmitLoadScalar(a, type, source, temporary);
+    }
+}
+
+// Colour or normal components, with 1.0 becoming `unit`.
+void EmitFetchScaled(Generator& a, Memory to, const ClientArray& array, int count, float unit) {
+    const float factor = RoundToFloat(Describe(array.type).scale * unit);
+    for (int i = 0; i < count; ++i) {
+        EmitFetchColorComponent(a, array.type, Component(array, i));
+        if (factor != 1) a.fmul(a.Constant(factor));
+        a.fstp(to[i]);
+    }
+}
+
+// Those that a position or texture coordinate lacks are (0, 0, 0, 1)'s.
+void EmitDefaultComponents(Generator& a, Memory to, int given) {
+    for (int i = given; i <= W; ++i) a.mov(to[i], i == W ? FLOAT_ONE : 0);
+}
+
+void EmitFetchVector(Generator& a, Memory to, const ClientArray& array) {
+    if (array.type == GL_FLOAT) {
+        a.CopyWords(to, At(cursor), array.size);
+    } else {
+        for (int i = 0; i < array.size; ++i) {
+            EmitLoadScalar(a, array.type, Component(array, i), to[i]);
+            a.fstp(to[i]);
+        }
+    }
+    EmitDefaultComponents(a, to, array.size);
+}
+
+// The bytes R, G, B, A of the element become the word A << 24 | R << 16 | G << 8 | B.
+void EmitPackBytes(Generator& a, int size) {
+    if (size == 4) {
+        a.mov(ebx, At(cursor));
+        a.bswap(ebx);
+    } else {
+        a.movzxWord(ebx, At(cursor));
+        a.bswap(ebx);
+        a.mov(bh, At(cursor, B));
+        if (a.plan.alpha) a.mov(bl, UINT8_MAX);
+    }
+    a.ror(ebx, 8);
+    a.mov(field::packedColor, ebx);
+}
+
+void EmitFetchColor(Generator& a, const ClientArray& array) {
+    const int channels = a.plan.alpha ? array.size : 3;
+    if (Describe(array.type).clamped) {
+        EmitFetchScaled(a, At(&a.scratch.color), array, channels, COLOR_SCALE);
+        EmitClampColor(a, channels);
+    } else {
+        EmitFetchScaled(a, field::frontColor, array, channels, COLOR_SCALE);
+    }
+    if (a.plan.alpha && array.size == 3) a.mov(field::frontColor[A], FloatBits(COLOR_SCALE));
+
+    if (array.type == GL_UNSIGNED_BYTE)
+        EmitPackBytes(a, array.size);
+    else
+        EmitPackColor(a);
+}
+
+void EmitCopyCurrentColor(Generator& a) {
+    const CurrentAttribs& current = a.ctx.state.current;
+    if (!a.ctx.visual.rgba) return a.CopyWords(field::frontColor, At(&current.index), 1);
+    a.CopyWords(field::frontColor, At(&current.scaledColor), a.plan.alpha ? 4 : 3);
+    a.CopyWords(field::packedColor, At(&current.packedColor), 1);
+}
+
+// Runs `fetch` with `cursor` at the array's next element.
+template <class Fetch>
+void WithNextElement(Generator& a, const ClientArray& array, const void* const& saved,
+                     Fetch fetch) {
+    a.mov(cursor, At(&saved));
+    fetch(array);
+    a.add(cursor, array.stride);
+    a.mov(At(&saved), cursor);
+}
+
+}  // namespace
+
+void EmitArrayCursors(Generator& a, Memory firstElement) {
+    const RoutinePlan& plan = a.plan;
+    const VertexArrayState& arrays = a.ctx.arrays;
+    const auto start = [&](const ClientArray& array, Operand home) {
+        a.mov(cursor, firstElement);
+        a.imul(cursor, array.stride);
+        a.add(cursor, At(&array.pointer));
+        a.mov(home, cursor);
+    };
+    start(arrays.vertex, plan.positionInPlace ? Operand(position) : At(&a.scratch.vertexCursor));
+    if (plan.color == AttributeSource::Array) start(arrays.color, At(&a.scratch.colorCursor));
+    if (plan.texCoord == AttributeSource::Array)
+        start(arrays.texCoord, At(&a.scratch.texCoordCursor));
+    if (plan.normal == AttributeSource::Array)
+        start(arrays.normal, plan.normalInPlace ? Operand(normal) : At(&a.scratch.normalCursor));
+}
+
+void EmitFetchAttributes(Generator& a) {
+    const RoutinePlan& plan = a.plan;
+    const VertexArrayState& arrays = a.ctx.arrays;
+    const CurrentAttribs& current = a.ctx.state.current;
+
+    if (!plan.positionInPlace) {
+        WithNextElement(a, arrays.vertex, a.scratch.vertexCursor,
+                        [&](auto& array) { EmitFetchVector(a, field::object, array); });
+        a.lea(position, field::object);
+    }
+
+    if (plan.color == AttributeSource::Current) EmitCopyCurrentColor(a);
+    if (plan.color == AttributeSource::Array)
+        WithNextElement(a, arrays.color, a.scratch.colorCursor,
+                        [&](auto& array) { EmitFetchColor(a, array); });
+
+    if (plan.texCoord == AttributeSource::Current)
+        a.CopyWords(field::texCoord, At(&current.texCoord), 4);
+    if (plan.texCoord == AttributeSource::Array)
+        WithNextElement(a, arrays.texCoord, a.scratch.texCoordCursor,
+                        [&](auto& array) { EmitFetchVector(a, field::texCoord, array); });
+
+    if (plan.normal == AttributeSource::Current) a.CopyWords(field::normal, At(&current.normal), 3);
+    if (plan.normal == AttributeSource::Array && !plan.normalInPlace)
+        WithNextElement(a, arrays.normal, a.scratch.normalCursor,
+                        [&](auto& array) { EmitFetchScaled(a, field::normal, array, 3, 1); });
+    if (plan.normalPointerLive && !plan.normalInPlace) a.lea(normal, field::normal);
+
+    if (plan.setsEdgeFlag) {
+        a.movzxByte(ebx, At(&current.edgeFlag));
+        a.mov(field::edgeFlag, ebx);
+    }
+}
+
+void EmitKeepAttributes(Generator& a) {
+    if (a.plan.keepsNormal) a.CopyWords(field::normal, At(normal), 3);
+    if (a.plan.keepsPosition) {
+        a.CopyWords(field::object, At(position), a.plan.vertexSize);
+        EmitDefaultComponents(a, field::object, a.plan.vertexSize);
+    }
+}
+
+}  // namespace kestrel::x86

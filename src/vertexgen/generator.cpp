@@ -1,0 +1,164 @@
+// The frame of a vertex routine: prologue, the loop over the batch with its tails, and epilogue.
+#include "vertexgen/generator.h"
+
+#include "vertexgen/constant_pool.h"
+
+namespace kestrel::x86 {
+
+Memory Generator::Constant(float value) {
+    const float* entry = InternFloatConstant(ctx, value);
+    if (!entry) Fail();
+    return At(entry);
+}
+
+void Generator::CopyWords(Memory to, Memory from, int count) {
+    for (int i = 0; i < count; ++i) {
+        mov(ebx, from[i]);
+        mov(to[i], ebx);
+    }
+}
+
+void Generator::Dot(Memory left, Memory right, int count) {
+    for (int i = 0; i < count; ++i) {
+        fld(left[i]);
+        fmul(right[i]);
+        if (i) faddp(st(1));
+    }
+}
+
+namespace {
+
+constexpr Register SAVED_REGISTERS[] = {esi, edi, ebx, ecx, ebp};
+constexpr int WORD_BYTES = sizeof(uint32_t);
+constexpr int FRAME_BYTES =
+    (std::size(SAVED_REGISTERS) + 1) * WORD_BYTES;  // with the return address
+constexpr int STACK_ALIGNMENT = 16;                 // at every call, as compiled code may assume
+
+// The context comes in ecx and the destination index in edx.
+constexpr Memory FIRST_ARGUMENT = At(esp, FRAME_BYTES);
+constexpr Memory COUNT_ARGUMENT = At(esp, FRAME_BYTES + WORD_BYTES);
+constexpr int ARGUMENT_BYTES = 2 * WORD_BYTES;
+
+// Applied to the high byte of the x87 control word: 24-bit precision, for a quicker division.
+constexpr uint8_t SINGLE_PRECISION_MASK = 0xFC;
+
+// A store does not bring its line into the cache, so the lines that the loop uses are read first.
+void EmitTouchScratch(Generator& a) {
+    const CodegenScratch& scratch = a.scratch;
+    a.mov(eax, At(&scratch.callerControlWord));
+    a.mov(ebx, At(&scratch.diffuseSum));
+    a.mov(eax, At(&scratch.vertexCursor));
+    a.mov(ebx, At(&scratch.normalCursor));
+    if (!a.plan.inlineLighting && a.plan.color != AttributeSource::Array) return;
+    for (int channel : {R, G, B, A}) a.mov(channel % 2 ? ebx : eax, At(&scratch.color)[channel]);
+    a.mov(eax, At(&scratch.vector[1]));
+}
+
+void EmitUpdateInverse(Generator& a) {
+    constexpr int PADDING = RoundUp(FRAME_BYTES, STACK_ALIGNMENT) - FRAME_BYTES;
+    const MatrixStackEntry* modelview = a.ctx.modelviewStack.top;
+    const Label fresh = a.ShortLabel();
+    a.movzxByte(eax, At(&modelview->inverseStale));
+    a.test(eax, eax);
+    a.je(fresh);
+    a.mov(edx, AddressOf(modelview));  // ecx is still the context
+    a.sub(esp, PADDING);
+    a.call(At(&a.ctx.updateInverse));
+    a.add(esp, PADDING);
+    a.Bind(fresh);
+}
+
+void EmitPrologue(Generator& a) {
+    const RoutinePlan& plan = a.plan;
+    for (Register saved : SAVED_REGISTERS) a.push(saved);
+    a.mov(At(&a.scratch.firstRecord), edx);
+    EmitTouchScratch(a);
+
+    if (!plan.affine) {
+        a.fnstcw(At(&a.scratch.callerControlWord));
+        a.mov(edx, At(&a.scratch.callerControlWord));
+        a.and_(dh, SINGLE_PRECISION_MASK);
+        a.mov(At(&a.scratch.temporary), edx);
+        a.fldcw(At(&a.scratch.temporary));
+    }
+    if (plan.updatesInverse) EmitUpdateInverse(a);
+    if (plan.constantZ) EmitConstantZ(a);
+
+    a.mov(record, At(&a.scratch.firstRecord));
+    a.imul(record, sizeof(Vertex));
+    a.add(record, At(&a.ctx.arrays.recordStart));
+    if (plan.immediate) {
+        a.lea(position, field::object);
+        if (plan.normalPointerLive) a.lea(normal, field::normal);
+    } else {
+        EmitArrayCursors(a, FIRST_ARGUMENT);
+    }
+    a.mov(remaining, COUNT_ARGUMENT);
+}
+
+void EmitEpilogue(Generator& a) {
+    if (!a.plan.affine) a.fldcw(At(&a.scratch.callerControlWord));
+    for (int i = std::size(SAVED_REGISTERS); i--;) a.pop(SAVED_REGISTERS[i]);
+    a.retImm(ARGUMENT_BYTES);
+}
+
+// Pointers to attributes that the fetch converts are set afresh for each vertex.
+void EmitLoopTail(Generator& a, Label loop) {
+    const RoutinePlan& plan = a.plan;
+    const VertexArrayState& arrays = a.ctx.arrays;
+    if (plan.immediate) a.add(position, sizeof(Vertex));
+    if (plan.immediate && plan.normalPointerLive) a.add(normal, sizeof(Vertex));
+    if (plan.positionInPlace) a.add(position, arrays.vertex.stride);
+    if (plan.normalInPlace && plan.normalPointerLive) a.add(normal, arrays.normal.stride);
+    a.add(record, sizeof(Vertex));
+    a.dec(remaining);
+    a.jne(loop);
+}
+
+void EmitRoutine(Generator& a) {
+    const RoutinePlan& plan = a.plan;
+    const Label next = a.LongLabel(), culled = a.LongLabel(), done = a.LongLabel();
+    const SlowClipLabels slowClip = {a.LongLabel(), a.LongLabel()};
+
+    EmitPrologue(a);
+    a.test(remaining, remaining);
+    a.jle(done);
+
+    const Label loop = a.Here();
+    if (!plan.immediate) EmitFetchAttributes(a);
+    if (plan.cullVertex) EmitCullTest(a, culled);
+    EmitTransformAndClip(a, slowClip);
+    if (plan.inlineLighting) EmitLighting(a);
+    EmitKeepAttributes(a);
+    if (plan.clipCodes) {
+        a.test(eax, CLIP_CODE_MASK);
+        a.jne(next);
+    }
+    EmitWindowCoordinates(a);
+    a.Bind(next);
+    EmitLoopTail(a, loop);
+
+    a.Bind(done);
+    EmitEpilogue(a);
+
+    if (plan.cullVertex) {
+        a.Bind(culled);
+        a.or_(eax, VertexSizeCode(plan.vertexSize));
+        a.mov(field::flags, eax);
+        a.jmp(next);
+    }
+    if (plan.clipCodes && !plan.affine) EmitSlowClipBlock(a, slowClip);
+}
+
+}  // namespace
+}  // namespace kestrel::x86
+
+namespace kestrel {
+
+size_t GenerateVertexRoutine(GLContext& ctx, const RoutinePlan& plan, std::span<uint8_t> buffer) {
+    x86::Generator a(ctx, plan, buffer);
+    x86::EmitRoutine(a);
+    return a.ok() ? a.position() - buffer.data() : 0;
+}
+
+}  // namespace kestrel
