@@ -7,10 +7,15 @@ namespace kestrel {
 
 void InstallTransformProcs(GLContext& ctx);
 void InitTransformState(GLContext& ctx);
+void PickMatrixProcs(GLContext& ctx);
 
 // Sets the unbiased centres, and the centres in use to the same.
 void UpdateViewport(GLContext& ctx);
 void UpdateDepthRange(GLContext& ctx);
+void UpdateWindowClipBox(GLContext& ctx);
+
+// After the scissor box or its enable changed.
+void ScissorChanged(GLContext& ctx);
 
 // From drawable coordinates back to GL's window coordinates.
 inline float WindowXToDrawable(const GLContext&, float x) { return x; }

@@ -48,6 +48,8 @@ template <int Depth>
 struct MatrixStack {
     MatrixStackEntry* top;
     MatrixStackEntry entries[Depth];
+
+    int depth() const { return int(top - entries) + 1; }
 };
 
 // window = normalised device coordinate x scale + centre. While the draw buffers are locked, the x

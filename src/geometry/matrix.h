@@ -1,0 +1,46 @@
+// Matrix arithmetic: transforms by kind, products, inverses, and the matrices that GL can build.
+//
+// Whatever changes a matrix's kind leaves its transform procedures for the caller to pick again.
+#pragma once
+
+#include "core/context.h"
+
+namespace kestrel {
+
+void PickMatrixTransforms(GLContext& ctx, Matrix& matrix);
+
+// An inverse has no transform2. The transform3 of a general one reads a fourth float: the plane
+// term that follows a normal.
+void PickInverseMatrixTransforms(GLContext& ctx, Matrix& inverse);
+
+// These two set the kind and the elements.
+void CopyMatrix(Matrix& to, const Matrix& from);
+void LoadIdentityMatrix(Matrix& matrix);
+
+// These two set the elements only. The product is b x a; `result` may be `b`, but not `a`.
+void MultiplyMatrix(Matrix& result, const Matrix& a, const Matrix& b);
+void TransposeMatrix(Matrix& to, const Matrix& from);
+
+// Gives the transpose of the inverse. Of a singular matrix only the kind is copied.
+void InvertMatrix(Matrix& to, const Matrix& from);
+
+// A vector without a length gives (0, 0, 0).
+Vec3 NormalizeVector(const Vec3& v);
+
+// The kind of a product of `a` and `b`, in either order. `result` may be one of them.
+void CombineMatrixKinds(Matrix& result, const Matrix& a, const Matrix& b);
+
+// Each multiplies `matrix` from the right, in place, and tracks its kind.
+void MultiplyAndTrackKind(GLContext& ctx, Matrix& matrix, const Matrix& given);
+void TranslateMatrix(GLContext& ctx, Matrix& matrix, const Vec3& offset);
+void ScaleMatrix(GLContext& ctx, Matrix& matrix, const Vec3& factors);
+
+struct ViewVolume {
+    double left, right, bottom, top, zNear, zFar;
+};
+
+Matrix RotationMatrix(GLContext& ctx, float degrees, const Vec3& axis);
+Matrix FrustumMatrix(const ViewVolume& volume);
+Matrix OrthoMatrix(const ViewVolume& volume, const WindowRect& viewport);
+
+}  // namespace kestrel

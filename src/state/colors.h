@@ -1,0 +1,52 @@
+// Conversions between the colours that commands take or return and the colour scale.
+#pragma once
+
+#include <GL/gl.h>
+
+#include "core/vectors.h"
+
+namespace kestrel {
+
+inline Color ColorFromValues(const GLfloat* values) {
+    return {values[0], values[1], values[2], values[3]};
+}
+
+// The range of the integers maps to -1 to 1.
+inline Color ColorFromValues(const GLint* values) {
+    constexpr float UNIT = 0x1p-31f;
+    return Color{float(values[0]), float(values[1]), float(values[2]), float(values[3])} * UNIT;
+}
+
+inline Color ClampChannels(const Color& c, float low, float high) {
+    return {Clamp(c.r, low, high), Clamp(c.g, low, high), Clamp(c.b, low, high),
+            Clamp(c.a, low, high)};
+}
+
+inline Color ClampScaledColor(const Color& scaled) { return ClampChannels(scaled, 0, COLOR_SCALE); }
+
+inline Color ScaleColor(const GLfloat* values) { return ColorFromValues(values) * COLOR_SCALE; }
+inline Color ScaleIntegerColor(const GLint* values) {
+    return ColorFromValues(values) * COLOR_SCALE;
+}
+
+inline Color ClampAndScaleColor(const GLfloat* values) {
+    return ClampScaledColor(ScaleColor(values));
+}
+inline Color ScaleIntegerColorClamped(const GLint* values) {
+    return ClampScaledColor(ScaleIntegerColor(values));
+}
+
+inline Color UnscaleColor(const Color& scaled) { return scaled * INVERSE_COLOR_SCALE; }
+
+// From -1 to 1 back to the range of the integers, rounding down; beyond that it saturates.
+inline GLint NormalizedToInteger(double value) {
+    const double scaled = value * (double(UINT_SCALE) / 2);
+    const GLint truncated = TruncateToInt(scaled);
+    return truncated - (truncated > scaled && truncated != INT32_MIN);
+}
+
+inline GLint UnscaleColorToInteger(float channel) {
+    return NormalizedToInteger(double(channel) * INVERSE_COLOR_SCALE);
+}
+
+}  // namespace kestrel
