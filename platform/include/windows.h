@@ -165,7 +165,6 @@ LSTATUS WINAPI RegCloseKey(HKEY key);
 #define WM_KILLFOCUS 0x0008
 #define WM_PAINT 0x000F
 #define WM_CLOSE 0x0010
-#define WM_QUIT 0x0012
 #define WM_WINDOWPOSCHANGED 0x0047
 #define WM_DISPLAYCHANGE 0x007E
 #define WM_NCDESTROY 0x0082
@@ -201,8 +200,6 @@ LSTATUS WINAPI RegCloseKey(HKEY key);
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
-#define PM_NOREMOVE 0
-#define PM_REMOVE 1
 
 typedef LRESULT(CALLBACK* WNDPROC)(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -222,15 +219,6 @@ typedef struct tagWINDOWPOS {
     int x, y, cx, cy;
     UINT flags;
 } WINDOWPOS;
-
-typedef struct tagMSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-    POINT pt;
-} MSG, *LPMSG;
 
 ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
 HWND WINAPI CreateWindowExA(DWORD extendedStyle, LPCSTR className, LPCSTR title, DWORD style, int x,
@@ -258,8 +246,6 @@ LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM l
 LRESULT WINAPI CallWindowProcA(WNDPROC procedure, HWND window, UINT message, WPARAM wParam,
                                LPARAM lParam);
 LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL WINAPI PeekMessageA(LPMSG message, HWND window, UINT first, UINT last, UINT flags);
-LRESULT WINAPI DispatchMessageA(const MSG* message);
 
 HDESK WINAPI OpenDesktopA(LPCSTR name, DWORD flags, BOOL inherit, ACCESS_MASK access);
 BOOL WINAPI CloseDesktop(HDESK desktop);
