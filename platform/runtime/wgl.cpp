@@ -50,7 +50,6 @@ void Bind(const Binding& binding, const DispatchTable* table) {
 
 bool ReleaseCurrent() {
     if (!current.context) return true;
-    glFlush();
     if (!Driver()->DrvReleaseContext(FindContext(current.context)->id)) return false;
     Bind({}, nullptr);
     return true;
@@ -67,7 +66,9 @@ HGLRC WINAPI wglCreateContext(HDC dc) {
     const ULONG id = driver ? driver->DrvCreateContext(dc) : 0;
     if (id == 0) return nullptr;
     MachineLock lock;
-    return The<Contexts>().emplace(NewHandle<HGLRC>(), Context{id, GetPixelFormat(dc)}).first->first;
+    return The<Contexts>()
+        .emplace(NewHandle<HGLRC>(), Context{id, GetPixelFormat(dc)})
+        .first->first;
 }
 
 BOOL WINAPI wglDeleteContext(HGLRC handle) {

@@ -1,6 +1,8 @@
 // GlobalAlloc and VirtualAlloc, with every block on the books.
 #include "win32/heap.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -95,6 +97,15 @@ BOOL WINAPI VirtualFree(LPVOID address, SIZE_T bytes, DWORD type) {
     CountRelease((*memory)->ByteCount());
     The<Heap>().pages.erase(address);
     return TRUE;
+}
+
+// Pages are taken to have been plain data before, as all of the machine's are.
+BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T bytes, DWORD protection, PDWORD previous) {
+    if (!previous) return FALSE;
+    const size_t lead = reinterpret_cast<uintptr_t>(address) % PAGE_BYTES;
+    const int access = PROT_READ | PROT_WRITE | (protection == PAGE_READWRITE ? 0 : PROT_EXEC);
+    *previous = PAGE_READWRITE;
+    return mprotect(static_cast<char*>(address) - lead, lead + bytes, access) == 0;
 }
 
 // An x86 processor sees changed code by itself.
