@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chip/qztc_fit.h"
+#include "core/protocol.h"
 
 namespace kestrel {
 namespace {
@@ -29,14 +30,14 @@ bool IsUniform(const BlockTexels& texels) {
     return true;
 }
 
-bool Contains(const ColorBox& box, const Color& color) {
+bool Contains(const ColorBox& box, const Triple& color) {
     for (int c = 0; c < CHANNELS; ++c)
         if (color[c] < box.low[c] || color[c] > box.high[c]) return false;
     return true;
 }
 
 QuantizedFit EncodeQztcBlock(const BlockTexels& texels) {
-    Color mean{};
+    Triple mean{};
     for (int j = 0; j < texels.count; ++j)
         for (int c = 0; c < CHANNELS; ++c) mean[c] += texels.bytes[j][c];
     for (int c = 0; c < CHANNELS; ++c) mean[c] /= texels.count;
@@ -52,18 +53,18 @@ QuantizedFit EncodeQztcBlock(const BlockTexels& texels) {
         box.high[c] = (BYTE_MAX - mean[c]) * scale;
     }
 
-    const Color axis = ComputeColorCovariance(centered);
+    const Triple axis = ComputeColorCovariance(centered);
     LineFit line = SearchQztcEndpoints(centered, axis, FOUR_COLOR_INTERVALS);
     if (!Contains(box, line.ends[0]) || !Contains(box, line.ends[1]))
         line = RefineQztcEndpoints(centered, axis, FOUR_COLOR_INTERVALS, box);
     if (line.intervals == 0) return EncodeQztcSingleColor(mean);
 
-    for (Color& end : line.ends)
+    for (Triple& end : line.ends)
         for (int c = 0; c < CHANNELS; ++c) end[c] = end[c] * BYTE_MAX / WEIGHTS[c] + mean[c];
     return QuantizeQztcEndpoint(texels, line);
 }
 
-uint16_t PackColor(const uint8_t (&channels)[CHANNELS]) {
+uint16_t Pack565(const uint8_t (&channels)[CHANNELS]) {
     unsigned color = 0;
     for (int c = 0; c < CHANNELS; ++c) color |= channels[c] << CHANNEL_SHIFTS[c];
     return uint16_t(color);
@@ -71,7 +72,7 @@ uint16_t PackColor(const uint8_t (&channels)[CHANNELS]) {
 
 // The order of the two colours tells the chip how many there are, so they can never be equal.
 QztcBlock PackBlock(QuantizedFit fit, int columns, int rows) {
-    QztcBlock block{PackColor(fit.ends[0]), PackColor(fit.ends[1]), 0};
+    QztcBlock block{Pack565(fit.ends[0]), Pack565(fit.ends[1]), 0};
     if (block.color0 == block.color1) {
         const bool white = block.color0 == WHITE;
         white ? --block.color0 : ++block.color1;
@@ -119,6 +120,14 @@ void CompressQztcBlocks(int width, int height, int bitsPerTexel, const uint8_t* 
         }
         *blocks++ = PackBlock(EncodeQztcBlock(block), columns, rows);
     });
+}
+
+QztcBlock* CompressQztcImage(GLContext& ctx, int width, int height, int bitsPerTexel,
+                             const uint8_t* texels, size_t& size, QztcByteOrder order) {
+    size = QztcImageSize(width, height);
+    QztcBlock* blocks = Allocate<QztcBlock>(ctx, size / sizeof(QztcBlock));
+    if (blocks) CompressQztcBlocks(width, height, bitsPerTexel, texels, order, blocks);
+    return blocks;
 }
 
 void DecodeQztcImage(int width, int height, const void* blocks, uint8_t* rgb) {

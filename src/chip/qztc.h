@@ -7,6 +7,8 @@
 
 namespace kestrel {
 
+struct GLContext;
+
 inline constexpr int QZTC_BLOCK_SIDE = 4;
 inline constexpr int QZTC_BLOCK_TEXELS = QZTC_BLOCK_SIDE * QZTC_BLOCK_SIDE;
 
@@ -34,6 +36,10 @@ constexpr size_t QztcImageSize(int width, int height) {
 // Compresses tight rows of 24- or 32-bit texels into QztcImageSize() bytes. Alpha is ignored.
 void CompressQztcBlocks(int width, int height, int bitsPerTexel, const uint8_t* texels,
                         QztcByteOrder order, QztcBlock* blocks);
+
+// The same into a new block of `size` bytes, which the caller frees; null when there is no memory.
+QztcBlock* CompressQztcImage(GLContext& ctx, int width, int height, int bitsPerTexel,
+                             const uint8_t* texels, size_t& size, QztcByteOrder order);
 
 // Expands blocks, which need not be aligned, into tight rows of red, green and blue bytes.
 void DecodeQztcImage(int width, int height, const void* blocks, uint8_t* rgb);

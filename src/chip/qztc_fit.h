@@ -19,25 +19,25 @@ inline constexpr int CHANNEL_BITS[CHANNELS] = {5, 6, 5};
 inline constexpr int CHANNEL_SHIFTS[CHANNELS] = {11, 5, 0};
 inline constexpr int BYTE_MAX = 255;
 
-struct Color {
+struct Triple {
     double channel[CHANNELS];
 
     constexpr double& operator[](int c) { return channel[c]; }
     constexpr double operator[](int c) const { return channel[c]; }
 };
 
-constexpr Color operator+(const Color& a, const Color& b) {
+constexpr Triple operator+(const Triple& a, const Triple& b) {
     return {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
 }
-constexpr Color operator-(const Color& a, const Color& b) {
+constexpr Triple operator-(const Triple& a, const Triple& b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
-constexpr Color operator*(double s, const Color& a) { return {s * a[0], s * a[1], s * a[2]}; }
-constexpr double Dot(const Color& a, const Color& b) {
+constexpr Triple operator*(double s, const Triple& a) { return {s * a[0], s * a[1], s * a[2]}; }
+constexpr double Dot(const Triple& a, const Triple& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-inline constexpr Color WEIGHTS = {0.309, 0.609, 0.082};
+inline constexpr Triple WEIGHTS = {0.309, 0.609, 0.082};
 
 // Widens a channel to 8 bits by repeating its high bits.
 constexpr int ExpandChannel(int value, int bits) {
@@ -58,21 +58,21 @@ struct BlockTexels {
 // The same texels, weighted and moved so that their mean is the origin.
 struct CenteredTexels {
     int count;
-    Color values[QZTC_BLOCK_TEXELS];
+    Triple values[QZTC_BLOCK_TEXELS];
 };
 
 using Positions = std::array<uint8_t, QZTC_BLOCK_TEXELS>;
 
 struct LineFit {
-    Color ends[2];
+    Triple ends[2];
     int intervals;  // 0 when the texels form one cluster
     Positions positions;
 };
 
 // The centred, weighted colours that a block can hold.
 struct ColorBox {
-    Color low;
-    Color high;
+    Triple low;
+    Triple high;
 };
 
 struct QuantizedFit {
@@ -82,18 +82,18 @@ struct QuantizedFit {
 };
 
 // Returns the principal axis of the texels, which must not all be equal.
-Color ComputeColorCovariance(const CenteredTexels& texels);
+Triple ComputeColorCovariance(const CenteredTexels& texels);
 
-LineFit SearchQztcEndpoints(const CenteredTexels& texels, const Color& axis, int intervals);
+LineFit SearchQztcEndpoints(const CenteredTexels& texels, const Triple& axis, int intervals);
 
 // The same search with both ends kept inside `box`.
-LineFit RefineQztcEndpoints(const CenteredTexels& texels, const Color& axis, int intervals,
+LineFit RefineQztcEndpoints(const CenteredTexels& texels, const Triple& axis, int intervals,
                             const ColorBox& box);
 
 // The best 5:6:5 form of a fit whose ends are unweighted colours from 0 to 255.
 QuantizedFit QuantizeQztcEndpoint(const BlockTexels& texels, const LineFit& fit);
 
 // The ends and the position that come closest to one unweighted colour from 0 to 255.
-QuantizedFit EncodeQztcSingleColor(const Color& color);
+QuantizedFit EncodeQztcSingleColor(const Triple& color);
 
 }  // namespace kestrel::qztc

@@ -213,7 +213,7 @@ QuantizedFit QuantizeQztcEndpoint(const BlockTexels& texels, const LineFit& line
     return FitBoundingBox(texels, boxed) < bestError ? boxed : best;
 }
 
-QuantizedFit EncodeQztcSingleColor(const Color& color) {
+QuantizedFit EncodeQztcSingleColor(const Triple& color) {
     QuantizedFit best{};
     double bestError = HUGE_VAL;
     for (int place = 0; place < PLACE_COUNT; ++place) {

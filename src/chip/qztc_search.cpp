@@ -18,11 +18,11 @@ constexpr uint8_t NO_POSITION = 0xFF;
 struct Sums {
     int positions;
     int squares;
-    Color moment;  // the count times the sum of position times value
+    Triple moment;  // the count times the sum of position times value
 };
 
 struct Solution {
-    Color ends[2];
+    Triple ends[2];
     double residual;  // the squared error, less a constant of the block
 };
 
@@ -59,7 +59,7 @@ public:
         fit_.positions.fill(NO_POSITION);
     }
 
-    LineFit Run(const Color& axis) {
+    LineFit Run(const Triple& axis) {
         Project(axis);
         const auto [lowest, highest] =
             std::minmax_element(projections_, projections_ + texels_.count);
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    void Project(const Color& axis) {
+    void Project(const Triple& axis) {
         for (int j = 0; j < texels_.count; ++j) projections_[j] = Dot(texels_.values[j], axis);
     }
 
@@ -148,7 +148,7 @@ private:
         fit_.ends[0] = solution.ends[0];
         fit_.ends[1] = solution.ends[1];
 
-        const Color axis = fit_.ends[1] - fit_.ends[0];
+        const Triple axis = fit_.ends[1] - fit_.ends[0];
         low_ = Dot(fit_.ends[0], axis);
         high_ = Dot(fit_.ends[1], axis);
         Project(axis);
@@ -194,8 +194,8 @@ private:
 
         const double from = double(first) / k;
         const double to = double(last) / k;
-        const Color start = fit_.ends[0];
-        const Color line = fit_.ends[1] - start;
+        const Triple start = fit_.ends[0];
+        const Triple line = fit_.ends[1] - start;
         fit_.ends[0] = start + from * line;
         fit_.ends[1] = start + to * line;
         const double length = high_ - low_;
@@ -220,7 +220,7 @@ private:
 };
 
 // The rows of a symmetric matrix, which are also its columns.
-using SymmetricMatrix = std::array<Color, CHANNELS>;
+using SymmetricMatrix = std::array<Triple, CHANNELS>;
 
 SymmetricMatrix Square(const SymmetricMatrix& matrix) {
     SymmetricMatrix square;
@@ -233,7 +233,7 @@ SymmetricMatrix Square(const SymmetricMatrix& matrix) {
 }  // namespace
 
 // A high power of the covariance matrix has the principal axis in every column that is not zero.
-Color ComputeColorCovariance(const CenteredTexels& texels) {
+Triple ComputeColorCovariance(const CenteredTexels& texels) {
     SymmetricMatrix matrix{};
     for (int j = 0; j < texels.count; ++j)
         for (int row = 0; row < CHANNELS; ++row)
@@ -241,7 +241,7 @@ Color ComputeColorCovariance(const CenteredTexels& texels) {
 
     for (int round = 0; round < AXIS_ROUNDS; ++round) {
         const double scale = SCALED_TRACE / (matrix[0][0] + matrix[1][1] + matrix[2][2]);
-        for (Color& row : matrix) row = scale * row;
+        for (Triple& row : matrix) row = scale * row;
         for (int i = 0; i < SQUARINGS_PER_ROUND; ++i) matrix = Square(matrix);
     }
 
@@ -251,11 +251,11 @@ Color ComputeColorCovariance(const CenteredTexels& texels) {
     return 1 / std::sqrt(matrix[largest][largest]) * matrix[largest];
 }
 
-LineFit SearchQztcEndpoints(const CenteredTexels& texels, const Color& axis, int intervals) {
+LineFit SearchQztcEndpoints(const CenteredTexels& texels, const Triple& axis, int intervals) {
     return EndpointSearch(texels, intervals, nullptr).Run(axis);
 }
 
-LineFit RefineQztcEndpoints(const CenteredTexels& texels, const Color& axis, int intervals,
+LineFit RefineQztcEndpoints(const CenteredTexels& texels, const Triple& axis, int intervals,
                             const ColorBox& box) {
     return EndpointSearch(texels, intervals, &box).Run(axis);
 }

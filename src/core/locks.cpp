@@ -10,6 +10,8 @@ namespace kestrel {
 DrawBufferLock::DrawBufferLock(GLContext& ctx) : ctx(ctx) {
     if (ctx.drawBufferLockCount++ > 0) return;
     const bool outermost = ctx.bufferLockCount == 0;
+    if (outermost && ctx.chipTextureStale && ctx.chipTextureStale.exchange(false))
+        MarkDirty(ctx, DIRTY_GENERAL);
     if (outermost && ctx.dirtyGroups) Validate(ctx);
     held = ctx.lockDrawBuffers(ctx);
     if (outermost && ctx.dirtyGroups) {

@@ -24,6 +24,40 @@ bool IsTextureComplete(GLContext& ctx, TextureObject& object);
 // The storage for a requested internal format; null when it is none.
 const TextureStorageFormat* ChooseTextureStorageFormat(GLenum requested, GLenum& baseFormat);
 
+// The values that a parameter takes; -1 for a name that is none of the command's.
+int TexParameterfValueCount(GLenum pname);
+int TexEnvfValueCount(GLenum pname);
+int TexGenfValueCount(GLenum pname);
+inline constexpr auto& TexParameteriValueCount = TexParameterfValueCount;
+inline constexpr auto& TexEnviValueCount = TexEnvfValueCount;
+inline constexpr auto& TexGeniValueCount = TexGenfValueCount;
+inline constexpr auto& TexGendValueCount = TexGenfValueCount;
+
+// The image commands as a display list runs them: the image is tightly packed.
+void APIENTRY ExecTexImage1D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                             GLint border, GLenum format, GLenum type, const GLvoid* pixels);
+void APIENTRY ExecTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width,
+                             GLsizei height, GLint border, GLenum format, GLenum type,
+                             const GLvoid* pixels);
+void APIENTRY ExecTexSubImage1D(GLenum target, GLint level, GLint xOffset, GLsizei width,
+                                GLenum format, GLenum type, const GLvoid* pixels);
+void APIENTRY ExecTexSubImage2D(GLenum target, GLint level, GLint xOffset, GLint yOffset,
+                                GLsizei width, GLsizei height, GLenum format, GLenum type,
+                                const GLvoid* pixels);
+void APIENTRY ExecColorTable(GLenum target, GLenum internalFormat, GLsizei width, GLenum format,
+                             GLenum type, const GLvoid* table);
+void APIENTRY ExecColorSubTable(GLenum target, GLsizei start, GLsizei count, GLenum format,
+                                GLenum type, const GLvoid* data);
+
+// The bytes that glTexImage reads of an image in a qztc format: one level, or the chain that a
+// negative level stands for. 0 for arguments that it refuses.
+size_t QztcChainSize(int level, int width, int height);
+
+// GL_NO_ERROR, or the error that the command raises.
+GLenum CheckColorTableArgs(GLenum target, GLenum internalFormat, int width, GLenum format,
+                           GLenum type);
+GLenum CheckColorSubTableArgs(GLenum target, int start, int count, GLenum format, GLenum type);
+
 // The chip's side: DeviceProcs::setupTextureDevice, and the end of all residency in the process.
 bool InitTextureDevice(GLContext& ctx);
 void EvictAllTextures(GLContext& ctx);

@@ -2,8 +2,18 @@
 #pragma once
 
 #include "core/context.h"
+#include "dlist/name_space.h"
 
 namespace kestrel {
+
+struct TexelFormat;
+
+// The requested format of a level that has no image.
+inline constexpr GLenum UNSET_LEVEL_FORMAT = 1;
+
+constexpr bool IsQztcFormat(GLenum format) {
+    return format == GL_RGB_QZTC || format == GL_RGB4_QZTC;
+}
 
 struct ComponentBits {
     int red, green, blue, alpha, luminance, intensity;
@@ -22,12 +32,16 @@ struct TextureStorageFormat {
 struct ColorTable {
     GLenum target;
     uint8_t* data;
+    size_t capacity;        // bytes
     GLenum internalFormat;  // 0 while empty
     int width;
     ComponentBits bits;
     GLenum baseFormat;
     int components;
+
+    // The chip's side.
     uint32_t chipFormatCode;
+    uint16_t (*convertEntry)(const uint8_t* entry);
 };
 
 enum UploadState : uint32_t { UPLOAD_NO_IMAGE = 0, UPLOAD_NEEDED = 1, UPLOAD_RESIDENT = 3 };
@@ -39,7 +53,7 @@ struct TextureLevel {
     float innerWidthFloat, innerHeightFloat;
     int widthLog2, heightLog2;
     int border;
-    GLenum requestedFormat;  // 1 while unset
+    GLenum requestedFormat;  // UNSET_LEVEL_FORMAT while there is no image
     GLenum baseFormat;
     GLenum sizedFormat;
     const TextureStorageFormat* storageFormat;
@@ -47,12 +61,28 @@ struct TextureLevel {
     TexelFetchProc fetchTexel;
 
     // The chip's side.
+    const TexelFormat* chipFormat;  // null when the chip cannot draw the level
     uint32_t chipFormatCode;
+    uint8_t* tiled;        // the texels as the chip wants them; null until they are made
     uint32_t chipAddress;  // as the texture address register takes it
 };
 
-struct TextureObject {
-    int32_t refcount;
+// A DirectDraw surface that is used as plain bytes.
+struct VideoBlock {
+    IDirectDrawSurface* surface;
+    uint32_t size;
+    bool nonLocal;
+};
+
+// An object's neighbours in one of the lists of the ResidentTextureTable.
+struct TextureLinks {
+    TextureObject* previous;
+    TextureObject* next;
+};
+
+// The name holds one reference, and so does each binding. An object belongs to no context: any that
+// shares its name may be the one to free it.
+struct TextureObject : NamedObject {
     TextureParams params;
     GLuint name;
     float priority;
@@ -64,6 +94,16 @@ struct TextureObject {
     TextureObject* paletteOwner;  // this, or the shared palette's object; set by IsTextureComplete
 
     const ColorTable& activeTable() const { return paletteOwner->ownTable; }
+
+    // Sizes include the border. Returns the level's texels, or null when it has none to store.
+    uint8_t* (*defineLevel)(GLContext&, TextureObject&, int level, GLenum requestedFormat,
+                            int width, int height, int border);
+    StoreTextureProc storeLevel;
+    StoreTextureProc storeSubImage;
+    StoreTextureProc copyLevel;
+    void (*loadPalette)(GLContext&, TextureObject&);  // after ownTable has changed
+    void (*freeStorage)(GLContext&, TextureObject&, int level);
+    void (*destroy)(GLContext&, TextureObject&);
 
     // The software sampler's side, set by PickTextureSampling.
     GLenum baseFormat;
@@ -81,6 +121,10 @@ struct TextureObject {
     UploadState paletteUploadState;
     uint32_t paletteChipAddress;  // as the palette address register takes it
     bool notBoxFiltered;
+    VideoBlock videoTexels, videoPalette;
+    int uploadedLevels;
+    uint16_t* chipPalette;  // the system copy of videoPalette
+    TextureLinks allObjectsLinks, residentLinks;
     bool (*makeResident)(GLContext&, TextureObject&);
     bool (*makePaletteResident)(GLContext&, TextureObject&);
 };

@@ -1,6 +1,8 @@
 // A context's texture bindings, and the types through which texels are fetched.
 #pragma once
 
+#include <atomic>
+
 #include "state/attrib_state.h"
 
 namespace kestrel {
@@ -25,6 +27,13 @@ struct TextureState {
     TextureObject* defaultTextures[TARGET_COUNT];
     NameSpace* textureNameSpace;
     TextureObject* (*createTextureObject)(GLContext&, GLuint name, TextureTarget);
+
+    // The chip's side: where textures go, and the context's entry in the ResidentTextureTable.
+    uint32_t textureMemoryKind;
+    GLContext* nextTextureUser;
+    TextureObject* chipTexture;  // the objects whose video memory the chip's registers name
+    TextureObject* chipPalette;
+    std::atomic<bool> chipTextureStale;  // one of them has changed; any thread may set it
 };
 
 }  // namespace kestrel

@@ -1,0 +1,168 @@
+// glTexParameter, glTexEnv and glTexGen. Each is one template over the type of its values.
+#include "core/protocol.h"
+#include "geometry/transform.h"
+#include "pixel/texture_level.h"
+
+namespace kestrel {
+namespace {
+
+constexpr int NOT_A_PARAMETER = -1;
+constexpr float INTEGER_TO_UNIT = 0x1p-31f;
+
+float ClampToUnit(GLfloat value) { return Clamp(value, 0.0f, 1.0f); }
+float ClampToUnit(GLint value) { return ClampToUnit(float(value) * INTEGER_TO_UNIT); }
+
+template <class T>
+Color ClampColor(const T* values) {
+    return {ClampToUnit(values[0]), ClampToUnit(values[1]), ClampToUnit(values[2]),
+            ClampToUnit(values[3])};
+}
+
+GLenum NearestEnum(GLfloat value) { return GLenum(RoundToInt(value)); }
+GLenum NearestEnum(GLint value) { return GLenum(value); }
+
+bool IsWrapMode(GLenum mode) { return mode == GL_CLAMP || mode == GL_REPEAT; }
+bool IsMagFilter(GLenum filter) { return !IsMipmapFilter(filter); }
+bool IsMinFilter(GLenum filter) {
+    return IsMagFilter(filter) ||
+           (filter >= GL_NEAREST_MIPMAP_NEAREST && filter <= GL_LINEAR_MIPMAP_LINEAR);
+}
+bool IsEnvMode(GLenum mode) {
+    return mode == GL_MODULATE || mode == GL_DECAL || mode == GL_BLEND || mode == GL_REPLACE ||
+           mode == GL_ADD;
+}
+
+template <class T>
+bool SetEnum(GLenum& field, T value, bool (*isValid)(GLenum)) {
+    const GLenum choice = NearestEnum(value);
+    if (isValid(choice)) field = choice;
+    return isValid(choice);
+}
+
+// The three setters return false, having changed nothing, for a name or a value that is invalid.
+
+template <class T>
+bool SetParameter(TextureTargetState& target, GLenum pname, const T* values) {
+    TextureParams& params = target.params;
+    switch (pname) {
+        case GL_TEXTURE_WRAP_S: return SetEnum(params.wrapS, *values, IsWrapMode);
+        case GL_TEXTURE_WRAP_T: return SetEnum(params.wrapT, *values, IsWrapMode);
+        case GL_TEXTURE_MIN_FILTER: return SetEnum(params.minFilter, *values, IsMinFilter);
+        case GL_TEXTURE_MAG_FILTER: return SetEnum(params.magFilter, *values, IsMagFilter);
+        case GL_TEXTURE_BORDER_COLOR: params.borderColor = ClampColor(values); return true;
+        case GL_TEXTURE_PRIORITY: target.priority = ClampToUnit(*values); return true;
+        default: return false;
+    }
+}
+
+template <class T>
+bool SetEnvironment(TextureEnv& env, GLenum pname, const T* values) {
+    switch (pname) {
+        case GL_TEXTURE_ENV_MODE: return SetEnum(env.mode, *values, IsEnvMode);
+        case GL_TEXTURE_ENV_COLOR: env.color = ClampColor(values) * COLOR_SCALE; return true;
+        default: return false;
+    }
+}
+
+template <class T>
+bool SetGeneration(GLContext& ctx, GLenum coord, GLenum pname, const T* values) {
+    TexGenCoord& gen = ctx.state.texture.gen[coord - GL_S];
+    if (pname == GL_TEXTURE_GEN_MODE) {
+        const GLenum mode = GLenum(TruncateToInt(*values));
+        const bool valid = mode == GL_EYE_LINEAR || mode == GL_OBJECT_LINEAR ||
+                           (mode == GL_SPHERE_MAP && coord <= GL_T);
+        if (valid) gen.mode = mode;
+        return valid;
+    }
+    if (pname != GL_OBJECT_PLANE && pname != GL_EYE_PLANE) return false;
+
+    const Vec4 plane{float(values[0]), float(values[1]), float(values[2]), float(values[3])};
+    if (pname == GL_OBJECT_PLANE) {
+        gen.objectPlane = plane;
+    } else {
+        const Matrix& inverse = ModelviewWithInverse(ctx).inverse;
+        inverse.transform4(gen.eyePlane, &plane.x, inverse);
+    }
+    return true;
+}
+
+template <class T>
+void TexParameter(GLenum target, GLenum pname, const T* values) {
+    GLContext* ctx = BeginStateChange();
+    if (!ctx) return;
+    TextureTargetState* binding = TextureTargetBinding(*ctx, target);
+    if (!binding) return RecordError(GL_INVALID_ENUM);
+    TextureObject& object = *BoundTextureObject(*ctx, target);
+    if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
+    if (!SetParameter(*binding, pname, values)) return RecordError(GL_INVALID_ENUM);
+    object.params = binding->params;
+    MarkDirty(*ctx, DIRTY_GENERAL);
+}
+
+template <class T>
+void TexEnv(GLenum target, GLenum pname, const T* values) {
+    GLContext* ctx = BeginStateChange();
+    if (!ctx) return;
+    if (target != GL_TEXTURE_ENV || !SetEnvironment(ctx->state.texture.env, pname, values))
+        return RecordError(GL_INVALID_ENUM);
+    MarkDirty(*ctx, DIRTY_GENERAL);
+}
+
+template <class T>
+void TexGen(GLenum coord, GLenum pname, const T* values) {
+    GLContext* ctx = BeginStateChange();
+    if (!ctx) return;
+    if (coord < GL_S || coord > GL_Q || !SetGeneration(*ctx, coord, pname, values))
+        return RecordError(GL_INVALID_ENUM);
+    MarkDirty(*ctx, DIRTY_GENERAL);
+}
+
+template <class T>
+void SetScalar(void (*vectorForm)(GLenum, GLenum, const T*), int (*valueCount)(GLenum),
+               GLenum target, GLenum pname, T value) {
+    if (valueCount(pname) > 1) return RecordError(GL_INVALID_ENUM);
+    const T values[4] = {value};
+    vectorForm(target, pname, values);
+}
+
+}  // namespace
+
+int TexParameterfValueCount(GLenum pname) {
+    switch (pname) {
+        case GL_TEXTURE_WRAP_S:
+        case GL_TEXTURE_WRAP_T:
+        case GL_TEXTURE_MIN_FILTER:
+        case GL_TEXTURE_MAG_FILTER:
+        case GL_TEXTURE_PRIORITY: return 1;
+        case GL_TEXTURE_BORDER_COLOR: return 4;
+        default: return NOT_A_PARAMETER;
+    }
+}
+
+int TexEnvfValueCount(GLenum pname) {
+    if (pname == GL_TEXTURE_ENV_MODE) return 1;
+    return pname == GL_TEXTURE_ENV_COLOR ? 4 : NOT_A_PARAMETER;
+}
+
+int TexGenfValueCount(GLenum pname) {
+    if (pname == GL_TEXTURE_GEN_MODE) return 1;
+    return pname == GL_OBJECT_PLANE || pname == GL_EYE_PLANE ? 4 : NOT_A_PARAMETER;
+}
+
+#define KESTREL_TEXTURE_COMMAND(Command, suffix, Type)                                      \
+    void APIENTRY gl##Command##suffix(GLenum target, GLenum pname, Type value) {            \
+        SetScalar(Command<Type>, Command##suffix##ValueCount, target, pname, value);        \
+    }                                                                                       \
+    void APIENTRY gl##Command##suffix##v(GLenum target, GLenum pname, const Type* values) { \
+        Command(target, pname, values);                                                     \
+    }
+
+KESTREL_TEXTURE_COMMAND(TexParameter, f, GLfloat)
+KESTREL_TEXTURE_COMMAND(TexParameter, i, GLint)
+KESTREL_TEXTURE_COMMAND(TexEnv, f, GLfloat)
+KESTREL_TEXTURE_COMMAND(TexEnv, i, GLint)
+KESTREL_TEXTURE_COMMAND(TexGen, d, GLdouble)
+KESTREL_TEXTURE_COMMAND(TexGen, f, GLfloat)
+KESTREL_TEXTURE_COMMAND(TexGen, i, GLint)
+
+}  // namespace kestrel
