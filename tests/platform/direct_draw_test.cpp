@@ -77,6 +77,29 @@ TEST_F(DirectDraw, AStoreIntoTheTableSwitchesTheWindowBeforeOrAfterTheIdleWait) 
     EXPECT_DEATH(window[BELOW_THE_LAST_ROW] = 1, "");
 }
 
+TEST_F(DirectDraw, ThreadsThatTakeTurnsEachReachTheirOwnSurface) {
+    constexpr int TURNS = 300;
+    volatile uint32_t* table = SurfaceTable();
+    const auto draw = [&](float step) {
+        machine::TakeHardwareLock();
+        auto* pixel = static_cast<volatile float*>(Touch(Create(DRAWABLE_CAPS, 64, 16)).lpSurface);
+        const uint32_t entry = table[1];
+        machine::ReleaseHardwareLock();
+        for (int turn = 0; turn < TURNS; ++turn) {
+            SendEscape(Escape::WAIT_IDLE);
+            machine::TakeHardwareLock();
+            SendEscape(Escape::WAIT_IDLE);
+            table[1] = entry;
+            const float sum = *pixel + step;
+            *pixel = sum;
+            EXPECT_EQ(sum, step * (turn + 1));
+            machine::ReleaseHardwareLock();
+            Sleep(0);
+        }
+    };
+    const std::jthread first(draw, 1.0f), second(draw, -2.0f);
+}
+
 TEST_F(DirectDraw, AClipperKeepsBlitsInTheVisiblePartOfItsWindow) {
     GlWindow window({.x = -10, .y = 5, .context = false});
     machine::Cover({20, 20, 30, 40});
