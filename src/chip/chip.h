@@ -22,7 +22,7 @@ void InitColorBufferProcs(ColorBuffer& buffer, GLContext& ctx);
 void InitDepthBufferProcs(GLContext& ctx);
 void InitStencilBufferProcs(GLContext& ctx);
 
-// Safe at any time after AttachToChip.
+// Safe at any time after AttachToChip. A flush takes the hardware lock unless it is held.
 void FlushCommandBuffer(GLContext& ctx);
 void WaitForEngineIdle(GLContext& ctx);
 
@@ -36,6 +36,7 @@ void FetchSwapHint(GLContext& ctx, DrawableCore& core);
 void InvalidateDeviceState(GLContext& ctx);
 void SetDeviceFlags(GLContext& ctx, uint32_t flags, bool set);
 void SetBufferRegionsUnavailable(GLContext& ctx);
+void CheckBufferRegionMemory(GLContext& ctx, uint32_t bytesNeeded);
 uint8_t* LookupSurfaceAddress(GLContext& ctx, uint32_t buffer, int& pitch);
 
 // Where in the aperture a locked local surface lies, from the address that DirectDraw gave. Null

@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+#include "chip/registers.h"
 #include "core/buffers.h"
 
 namespace kestrel {
+
+struct DriverSharedArea;
+struct DriverWindowArea;
+struct HardwareLock;
 
 // ChipRegisterShadow::dirty: the register groups to send before the next primitive.
 enum : uint32_t {
@@ -21,11 +26,13 @@ enum : uint32_t {
     CHIP_DIRTY_FOG = 1 << 11,
     CHIP_DIRTY_STENCIL = 1 << 12,
     CHIP_DIRTY_DEPTH = 1 << 13,
+    CHIP_DIRTY_DEPTH_SURFACE = 1 << 14,
     CHIP_DIRTY_SURFACES = 1 << 15,
     CHIP_DIRTY_SCISSOR_MIN = 1 << 16,  // with the alpha reference
     CHIP_DIRTY_SCISSOR_MAX = 1 << 17,  // with dither and the alpha test
     CHIP_DIRTY_SCISSOR = CHIP_DIRTY_SCISSOR_MIN | CHIP_DIRTY_SCISSOR_MAX,
     CHIP_DIRTY_ENV_COLOR = 1 << 20,
+    CHIP_DIRTY_ALL = (CHIP_DIRTY_ENV_COLOR << 1) - 1,
 };
 
 // GLContext::chipOptions: three switches from the registry, and the drawable's flags.
@@ -42,22 +49,97 @@ enum : uint32_t {
 // Whether the next triangle continues the open vertex run.
 enum StripMode : uint32_t { STRIP_NONE, STRIP_CONTINUES, FAN_CONTINUES };
 
-struct CommandBuffer {
-    StripMode stripMode;
-};
-
+// The chip's registers are never read back; this is what they hold once the dirty groups are sent.
 struct ChipRegisterShadow {
     uint32_t dirty;
+    uint32_t words[reg::SHADOW_END - reg::DRAW_CONTROL];
+    bool paletted;  // the chip also holds a palette, which is lost with its registers
+
+    static constexpr uint32_t GroupOf(unsigned index) {
+        if (index < reg::FOG_TABLE) return CHIP_DIRTY_DRAW_CONTROL << (index - reg::DRAW_CONTROL);
+        if (index < reg::FOG_CONTROL) return CHIP_DIRTY_FOG_TABLE;
+        return CHIP_DIRTY_FOG << (index - reg::FOG_CONTROL);
+    }
+
+    uint32_t Get(reg::Field field) const {
+        return (words[field.index - reg::DRAW_CONTROL] & field.mask()) >> field.shift;
+    }
+
+    // Marks the register's group when its value changes.
+    void Set(reg::Field field, uint32_t value) {
+        uint32_t& word = words[field.index - reg::DRAW_CONTROL];
+        const uint32_t changed = (word ^ value << field.shift) & field.mask();
+        word ^= changed;
+        if (changed) dirty |= GroupOf(field.index);
+    }
+};
+
+struct CommandBuffer {
+    uint32_t bufferId;
+    uint32_t freeToken;
+    uint32_t sizeBytes;
+    bool lent;  // false while the display driver has none to give, and words go nowhere
+    uint32_t* start;
+    uint32_t* limit;
+    uint32_t* writePointer;
+
+    // What the words of this buffer expect the chip to hold, and whether it may not.
+    ChipRegisterShadow stateAtStart;
+    bool stateInDoubt;
+
+    // The open vertex-run packet. `writePointer` stays at its header until it is closed.
+    uint32_t* packetHeader;
+    uint32_t* primitiveWritePointer;
+    uint32_t* primitiveLimit;
+    const uint32_t* runStart;  // the run's first vertex, which may be in an earlier packet
+    uint32_t wordsPerVertex;
+    uint32_t packetVertexCount;
+    StripMode stripMode;
+
+    // While active, packets are recorded at `replayStart` and sent once for each clip rectangle.
+    bool replayActive;
+    uint32_t* replayStart;
+    uint8_t* replayBlock;
+};
+
+// All that the fog table depends on.
+struct FogTableInputs {
+    uint32_t mode;
+    float density, start, end;
+    float depthScale, depthCenter;
+    float projection[16];
+};
+
+// Where the chip finds a tiled buffer.
+struct TiledSurface {
+    uint32_t offset;  // in the aperture
+    uint32_t pitchInTiles;
+};
+
+// What a ContextBuffer held before it was pointed at a linear window.
+struct SavedAddress {
+    uint8_t* base;
+    int pitch, pitchInPixels;
 };
 
 struct ChipState {
     CommandBuffer commandBuffer;
     ChipRegisterShadow shadow;
+    FogTableInputs fogTableInputs;
+    bool fogTableFits;
+
+    DriverSharedArea* driverSharedArea;  // null while the context has no use of the channel
+    DriverWindowArea* driverWindowArea;
+    HardwareLock* hardwareLock;
+    int32_t processId;
+    uint32_t registrationId;
+    uint32_t driverHandle;
 
     uint32_t chipOptions;
     bool chipPathEnabled;
     bool chipPathLatched;
     bool softwareFallback;
+    uint32_t fallbackReasons;  // kept apart, since a validation may run only some of the picks
     bool bufferRegionsUnavailable;
 
     uint8_t* frameBufferBase;
@@ -70,6 +152,20 @@ struct ChipState {
     uint32_t drawColorMask;
     uint32_t readColorMask;
     bool drawBothBuffers;
+    ContextBuffer* drawContextBuffer;  // null while drawing into both
+
+    // The locks in hand.
+    bool lockBitsHeld;
+    int hardwareLockDepth;       // of the drawing lock; 0 under a full lock
+    int lockNesting;             // of the buffer locks of either kind
+    uint32_t heldBuffers;        // those that may be drawn or read
+    uint32_t lockedDrawBuffers;  // those that unlockDrawBuffers must unlock
+    int surfaceLockDepth;
+    uint32_t mappedBuffers;
+    SavedAddress savedAddresses[3];  // front, back, depth
+
+    TiledSurface backSurface, depthSurface;
+    int chipOriginX, chipOriginY;  // the chip's coordinates of the draw buffer's pixel (0, 0)
 
     // Kept by the guards of core/locks.h.
     int drawBufferLockCount;

@@ -1,0 +1,205 @@
+// Triangles on the chip: the procedures that ready their vertices, the sixteen emitters that write
+// them into the open packet, and the pick that chooses among them.
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "chip/fog_table.h"
+#include "chip/validation.h"
+#include "chip/vertex_run.h"
+#include "core/primitive.h"
+#include "core/protocol.h"
+#include "state/state.h"
+#include "swrast/swrast.h"
+
+namespace kestrel {
+namespace {
+
+constexpr uint32_t SOFTWARE_FEATURES =
+    FEATURE_INDEX_TEST | FEATURE_WRITE_MASK | FEATURE_LOGIC_OP | FEATURE_POLYGON_STIPPLE;
+
+// The bits of an emitter's number.
+enum : unsigned { EMIT_SMOOTH = 1, EMIT_DEPTH = 2, EMIT_TEXTURE = 4, EMIT_FOG = 8, EMITTERS = 16 };
+
+constexpr VertexFormat FormatOf(unsigned emitter) {
+    return {.z = bool(emitter & EMIT_DEPTH),
+            .w = bool(emitter & (EMIT_TEXTURE | EMIT_FOG)),
+            .fog = bool(emitter & EMIT_FOG),
+            .st = bool(emitter & EMIT_TEXTURE)};
+}
+
+// The chip interpolates s w, t w and w. With q folded into w, s and t must be divided by it.
+void Project(ChipVertex& out, float q) {
+    constexpr float SMALLEST_Q = 1e-12f;
+    if (std::fabs(q) < SMALLEST_Q) q = SMALLEST_Q;
+    out.w *= q;
+    out.s /= q;
+    out.t /= q;
+}
+
+template <unsigned Emitter>
+[[gnu::always_inline]] inline uint32_t* EmitVertex(const GLContext& ctx, uint32_t* out,
+                                                   const Vertex& v) {
+    ChipVertex word{v.window.x, v.window.y, v.window.z, v.invW, 0, 0, v.texCoord.s, v.texCoord.t};
+    word.color = (Emitter & EMIT_SMOOTH ? v : *ctx.provokingVertex).packedColor;
+    if constexpr (Emitter & EMIT_FOG) word.fog = FogWord(v);
+    if constexpr (Emitter & EMIT_TEXTURE) {
+        if (FloatBits(v.texCoord.q) != FloatBits(1.0f)) [[unlikely]]
+            Project(word, v.texCoord.q);
+    } else if constexpr (Emitter & EMIT_SMOOTH) {
+        word.w = 1;
+    }
+    return WriteVertex<FormatOf(Emitter)>(out, word);
+}
+
+bool ContinuesRun(const CommandBuffer& buffer) {
+    return buffer.stripMode != STRIP_NONE && buffer.packetHeader;
+}
+
+template <unsigned Emitter>
+void EmitTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    constexpr VertexFormat FORMAT = FormatOf(Emitter);
+    CommandBuffer& buffer = ctx.commandBuffer;
+    if (ContinuesRun(buffer)) {
+        ReserveVertexRunSpace(ctx, FORMAT.words());
+        buffer.primitiveWritePointer = EmitVertex<Emitter>(ctx, buffer.primitiveWritePointer, c);
+        buffer.packetVertexCount++;
+        return;
+    }
+
+    if (buffer.packetHeader)
+        ReserveVertexRunSpace(ctx, 3 * FORMAT.words());
+    else
+        OpenPacket(ctx, FORMAT.code(), FORMAT.words());
+    uint32_t* out = EmitVertex<Emitter>(ctx, buffer.primitiveWritePointer, a);
+    out = EmitVertex<Emitter>(ctx, out, b);
+    buffer.primitiveWritePointer = EmitVertex<Emitter>(ctx, out, c);
+    buffer.packetVertexCount += 3;
+}
+
+void SkipTriangleVertices(GLContext&, Vertex&, Vertex&, Vertex&) {}
+
+constexpr auto TRIANGLE_EMITTERS =
+    []<unsigned... Emitter>(std::integer_sequence<unsigned, Emitter...>) {
+    return std::array<TriangleProc, EMITTERS>{EmitTriangle<Emitter>...};
+}
+(std::make_integer_sequence<unsigned, EMITTERS>());
+
+Face ColorFace(const GLContext& ctx) {
+    return ctx.featureFlags & FEATURE_TWO_SIDED ? TriangleFace(ctx) : FACE_FRONT;
+}
+
+// A vertex has one packed colour, but may be seen from either side by the triangles that share it.
+[[gnu::always_inline]] inline void CompleteWithColor(GLContext& ctx, Vertex& v) {
+    if (!(ctx.featureFlags & FEATURE_TWO_SIDED)) [[likely]]
+        return CompleteVertex(ctx, v, ctx.vertexNeeds.face[FACE_FRONT]);
+    const Face face = TriangleFace(ctx);
+    CompleteVertex(ctx, v, ctx.vertexNeeds.face[face] & ~VERTEX_TWO_SIDED);
+    v.packedColor = PackColor(v.faceColor(face));
+}
+
+void RenderTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    if (!ContinuesRun(ctx.commandBuffer)) {
+        CompleteWithColor(ctx, a);
+        CompleteWithColor(ctx, b);
+    }
+    CompleteWithColor(ctx, c);
+    ctx.fillTriangle(ctx, a, b, c);
+}
+
+void RenderTriangleHwProvoking(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    CompleteWithColor(ctx, *ctx.provokingVertex);
+    const uint32_t needs = ctx.vertexNeeds.general;
+    if (!ContinuesRun(ctx.commandBuffer)) {
+        CompleteVertex(ctx, a, needs);
+        CompleteVertex(ctx, b, needs);
+    }
+    CompleteVertex(ctx, c, needs);
+    ctx.fillTriangle(ctx, a, b, c);
+}
+
+// Gives a corner its triangle's colour for the point and line procedures, which may be software's.
+class CornerColor {
+public:
+    CornerColor(GLContext& ctx, Vertex& corner)
+        : CornerColor(ctx, corner,
+                      ctx.featureFlags & FEATURE_SMOOTH_POLYGON ? corner : *ctx.provokingVertex) {}
+
+private:
+    CornerColor(GLContext& ctx, Vertex& corner, Vertex& source)
+        : color(corner.color, &source.faceColor(ColorFace(ctx))),
+          packed(corner.packedColor, source.packedColor) {}
+
+    ScopedValue<Color*> color;
+    ScopedValue<uint32_t> packed;
+};
+
+// A filled triangle gets a packet to itself, so that none is open for the points and lines.
+void RenderPolygonModeTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    const bool smooth = ctx.featureFlags & FEATURE_SMOOTH_POLYGON;
+    if (!smooth) CompleteWithColor(ctx, *ctx.provokingVertex);
+    for (Vertex* corner : {&a, &b, &c}) {
+        if (smooth)
+            CompleteWithColor(ctx, *corner);
+        else
+            CompleteVertex(ctx, *corner, ctx.vertexNeeds.general);
+    }
+    const CornerColor colorA(ctx, a), colorB(ctx, b), colorC(ctx, c);
+
+    switch (ctx.state.polygon.mode[TriangleFace(ctx)]) {
+        case GL_POINT:
+            for (Vertex* corner : {&a, &b, &c})
+                if (corner->edgeFlag) ctx.renderPoint(ctx, *corner);
+            break;
+        case GL_LINE:
+            if (a.edgeFlag) ctx.renderLine(ctx, a, b);
+            if (b.edgeFlag) ctx.renderLine(ctx, b, c);
+            if (c.edgeFlag) ctx.renderLine(ctx, c, a);
+            break;
+        default: ctx.fillTriangle(ctx, a, b, c); ctx.closeListPacket(ctx);
+    }
+}
+
+TriangleProc ChooseRenderProc(const GLContext& ctx) {
+    const PolygonAttribs& polygon = ctx.state.polygon;
+    if (polygon.mode[FACE_FRONT] != GL_FILL || polygon.mode[FACE_BACK] != GL_FILL)
+        return RenderPolygonModeTriangleHw;
+    if (ctx.featureFlags & FEATURE_SMOOTH_POLYGON) return RenderTriangleHw;
+    // While the chip interpolates for antialiased lines, flat triangles cannot share vertices.
+    return ctx.shadow.Get(reg::DrawControl::flat) ? RenderTriangleHwProvoking
+                                                  : RenderPolygonModeTriangleHw;
+}
+
+TriangleProc ChooseEmitter(const GLContext& ctx) {
+    unsigned emitter = 0;
+    if (ctx.featureFlags & FEATURE_SMOOTH) emitter |= EMIT_SMOOTH;
+    if (ctx.featureFlags & FEATURE_DEPTH_TEST || UsesFogTable(ctx.shadow)) emitter |= EMIT_DEPTH;
+    if (ctx.featureFlags & FEATURE_TEXTURE) emitter |= EMIT_TEXTURE;
+    if (UsesVertexFog(ctx.shadow)) emitter |= EMIT_FOG;
+    return TRIANGLE_EMITTERS[emitter];
+}
+
+}  // namespace
+
+void PickTriangleProcsHw(GLContext& ctx) {
+    ctx.closeStripPacket = ctx.closeFanPacket = ctx.closeListPacket = ResetPrimitivePacket;
+    SetFallback(ctx, FALLBACK_CULL_ALL, false);
+    if (ctx.softwareFallback || ctx.renderMode != GL_RENDER ||
+        ctx.featureFlags & SOFTWARE_FEATURES || ctx.state.enables & ENABLE_POLYGON_SMOOTH)
+        return PickTriangleProcs(ctx);
+
+    if (!PickFaces(ctx)) {
+        ctx.renderTriangle = DiscardTriangle;
+        ctx.fillTriangle = SkipTriangleVertices;
+        return SetFallback(ctx, FALLBACK_CULL_ALL, true);
+    }
+
+    ctx.renderTriangle = ChooseRenderProc(ctx);
+    ctx.fillTriangle = ChooseEmitter(ctx);
+    const bool replay = ctx.commandBuffer.replayActive;
+    ctx.closeStripPacket = replay ? CloseStripPacketReplay : CloseStripPacket;
+    ctx.closeFanPacket = replay ? CloseFanPacketReplay : CloseFanPacket;
+    ctx.closeListPacket = replay ? CloseListPacketReplay : CloseListPacket;
+}
+
+}  // namespace kestrel
