@@ -23,6 +23,7 @@ constexpr uint32_t ENTRY_ENABLED = 1u << 31;
 
 constexpr LinearWindow SWITCHED_WINDOWS[] = {COLOR_WINDOW, DEPTH_WINDOW};
 constexpr int UNBACKED = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+constexpr size_t FXSAVE_BYTES = 512;
 
 void OnFault(int signal, siginfo_t* fault, void* context);
 
@@ -46,7 +47,7 @@ struct Aperture {
 
         struct sigaction action {};
         action.sa_sigaction = OnFault;
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
         sigaction(SIGSEGV, &action, &previousAction);
     }
 
@@ -94,10 +95,42 @@ bool OpenWindowAt(uintptr_t address) {
     return false;
 }
 
+// Goes back to the interrupted instruction without the system's help. A handler that returns has GS
+// reloaded, and qemu 7 keeps one descriptor table for all threads: the thread would go on with the
+// thread-local storage of whichever thread was created last.
+[[gnu::no_sanitize_address]] void Resume(const mcontext_t& state) {
+    // The system saves the x87's state in FSAVE form, followed by the SSE state in FXSAVE form.
+    const _libc_fpstate x87 = *state.fpregs;
+    alignas(16) uint8_t sse[FXSAVE_BYTES];
+    memcpy(sse, state.fpregs + 1, sizeof sse);
+
+    const greg_t* saved = state.gregs;
+    auto* stack = reinterpret_cast<greg_t*>(saved[REG_ESP]);
+    *--stack = saved[REG_EIP];
+    *--stack = saved[REG_EFL];
+    const greg_t popped[] = {saved[REG_EDI], saved[REG_ESI], saved[REG_EBP],
+                             saved[REG_ESP], saved[REG_EBX], saved[REG_EDX],
+                             saved[REG_ECX], saved[REG_EAX], reinterpret_cast<greg_t>(stack)};
+    asm volatile(
+        "fxrstor (%0)\n"
+        "frstor (%1)\n"
+        "movl %2, %%esp\n"
+        "popal\n"
+        "popl %%esp\n"
+        "popfl\n"
+        "ret\n"
+        :
+        : "r"(sse), "r"(&x87), "r"(popped)
+        : "memory");
+}
+
 // Any other fault happens again, under the handler that was there before.
-[[gnu::force_align_arg_pointer]] void OnFault(int signal, siginfo_t* fault, void*) {
+[[gnu::force_align_arg_pointer, gnu::no_sanitize_address]] void OnFault(int signal,
+                                                                        siginfo_t* fault,
+                                                                        void* context) {
     if (!OpenWindowAt(reinterpret_cast<uintptr_t>(fault->si_addr)))
         sigaction(signal, &The<Aperture>().previousAction, nullptr);
+    Resume(static_cast<ucontext_t*>(context)->uc_mcontext);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Surfaces, clippers and the linear windows.
+#include <cfenv>
 #include <thread>
 
 #include "platform/fixtures.h"
@@ -85,6 +86,7 @@ TEST_F(DirectDraw, ThreadsThatTakeTurnsEachReachTheirOwnSurface) {
         auto* pixel = static_cast<volatile float*>(Touch(Create(DRAWABLE_CAPS, 64, 16)).lpSurface);
         const uint32_t entry = table[1];
         machine::ReleaseHardwareLock();
+        std::fesetround(FE_UPWARD);
         for (int turn = 0; turn < TURNS; ++turn) {
             SendEscape(Escape::WAIT_IDLE);
             machine::TakeHardwareLock();
@@ -96,6 +98,7 @@ TEST_F(DirectDraw, ThreadsThatTakeTurnsEachReachTheirOwnSurface) {
             machine::ReleaseHardwareLock();
             Sleep(0);
         }
+        EXPECT_EQ(std::fegetround(), FE_UPWARD) << "a switch leaves the processor's state alone";
     };
     const std::jthread first(draw, 1.0f), second(draw, -2.0f);
 }
