@@ -24,6 +24,9 @@ struct Bitmap {
 // 0 when the type suits the format, else the error that the mismatch raises.
 GLenum CheckTypeAgainstFormat(GLenum format, GLenum type);
 
+// False, having recorded the error, when the image cannot be drawn into this context's buffers.
+bool CheckDrawPixelsArgs(GLContext& ctx, int width, int height, GLenum format, GLenum type);
+
 // The bytes of a tightly packed image. False when they overflow.
 bool ImageByteSize(int width, int height, GLenum format, GLenum type, size_t& bytes);
 

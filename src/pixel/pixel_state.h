@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "core/vectors.h"
+
 namespace kestrel {
 
 struct PixelStoreModes {
@@ -22,15 +24,47 @@ struct PixelMap {
     };
     int32_t size;
     Entry* entries;
+    Entry defaultEntry;  // the whole table until one is loaded, so that a reset cannot fail
 };
 
 inline constexpr int PIXEL_MAP_COUNT = 10;
+inline constexpr int BYTE_VALUES = 256;
+
+// What each value of an unsigned byte becomes, in buffer units. Indices are in `r`.
+struct ByteLookup {
+    bool valid;
+    Color entries[BYTE_VALUES];
+};
+
+struct PixelLookups {
+    // Whether the transfer differs from the identity.
+    bool colorTransfer, indexTransfer, depthTransfer, stencilTransfer;
+    Color defaultColor;  // for the channels that a format lacks; transferred, in buffer units
+    double inverseChannelMax[4];
+
+    ByteLookup plainBytes;  // without transfer
+    // Built on first use.
+    ByteLookup byteRgba, byteIndex, indexRgba;
+    const Color* renderLookup;  // for the draw in hand
+};
+
+// The working memory of one operation at a time: one block, which grows with the widest row.
+struct SpanBuffers {
+    static constexpr int SPAN_COUNT = 3;
+
+    int capacity;  // entries of each array
+    Color* spans[SPAN_COUNT];
+    int32_t* runs;
+    int32_t* rowOrder;
+};
 
 struct PixelPathState {
     PixelMap pixelMaps[PIXEL_MAP_COUNT];  // from GL_PIXEL_MAP_I_TO_I on
     PixelStoreModes packModes, unpackModes;
+    PixelLookups pixelLookups;
+    SpanBuffers spanBuffers;
 
-    float byteToUnit[256];  // i / 255; filled with the default state
+    float byteToUnit[BYTE_VALUES];  // i / 255; filled with the default state
 };
 
 }  // namespace kestrel

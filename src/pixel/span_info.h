@@ -8,6 +8,15 @@ namespace kestrel {
 // The storage layout of luminance-alpha textures: expands to (first, 0, 0, second).
 inline constexpr GLenum FORMAT_TWO_COMPONENT = 1;
 
+// The chip's 16-bit texels, as destination types; never accepted from a client.
+enum : GLenum { TYPE_TEXEL_565, TYPE_TEXEL_X555, TYPE_TEXEL_1555, TYPE_TEXEL_4444 };
+
+inline constexpr int MAX_CHAIN_LENGTH = 13;
+
+// One stage of a chain: converts the info's `width` pixels. Between stages, a component, index or
+// depth is a float, and a whole colour is four.
+using SpanProc = void (*)(GLContext&, const SpanInfo&, const void* in, void* out);
+
 // One side of an operation, when it lies in memory.
 struct ImageSide {
     GLenum format;
@@ -23,6 +32,28 @@ struct ImageSide {
     int elementSize;
     bool direct;
     int startBit;
+
+    uint8_t* rowAt(int y) const { return row + size_t(y) * rowStride; }
+};
+
+inline void SetImage(ImageSide& side, GLenum format, GLenum type, const void* pixels) {
+    side.format = format;
+    side.type = type;
+    side.base = static_cast<uint8_t*>(const_cast<void*>(pixels));  // a source is only read
+}
+
+// Where the source pixels of a zoomed image fall along one axis of the drawable. Positions are in
+// units of windowYEpsilon, of which every zoom factor is a multiple, so the arithmetic is exact.
+struct ZoomAxis {
+    int64_t start;  // of source pixel 0; biased, so that rounding down gives a pixel boundary
+    int64_t zoom;
+    // What clipping left: `count` destination pixels, from `first` on in the direction `step`.
+    int first, count, step;
+
+    // The source pixel that covers the `n`th destination pixel.
+    int sourceAt(int n) const;
+    // How many destination pixels come before those of a source pixel.
+    int coveredBefore(int source) const;
 };
 
 // Start from `SpanInfo info{}`.
@@ -30,10 +61,21 @@ struct SpanInfo {
     ImageSide source, dest;
     float zoomX = 1, zoomY = 1;
     int width, height;
-    int readX, readY;
+    int readX, readY;    // window coordinates until ClipReadRect, drawable coordinates after it
     bool clearAlpha;     // formats without alpha expand to alpha 0
     bool scaled = true;  // intermediate colours are in buffer units
     int dimensions;
+
+    // Drawing and copying only.
+    ZoomAxis columns, rows;
+    int row, rowCount;        // the drawable rows that the span in hand goes to, along `rows.step`
+    Fragment rasterFragment;  // the depth or colour that the image does not supply
+    const int32_t* runs;  // by span pixel: columns covered, or when shrinking source pixels passed
+
+    ReadSpanProc read;
+    SpanProc chain[MAX_CHAIN_LENGTH];
+    int chainLength;
+    RenderSpanProc render;
 };
 
 int PixelComponentCount(GLenum format, GLenum type);
@@ -52,7 +94,8 @@ bool SetupDestLayout(SpanInfo& info);
 void SetupCopyTexSpanInfo(GLContext& ctx, SpanInfo& info, int x, int y, int width, int height);
 
 // Cuts the source rectangle to the drawable and adds what was cut to the destination's skips, so it
-// comes before SetupDestLayout. False when nothing remains.
+// comes before SetupDestLayout, and after the BufferLock, which may find the window resized.
+// False when nothing remains.
 bool ClipReadRect(GLContext& ctx, SpanInfo& info);
 
 }  // namespace kestrel

@@ -1,0 +1,163 @@
+// Pixel transfer: scale and bias, shift and offset and the maps, on spans and folded into lookups.
+#include "pixel/span_stages.h"
+
+namespace kestrel {
+namespace {
+
+constexpr int WORD_BITS = 32;
+
+class ColorTransfer {
+public:
+    explicit ColorTransfer(GLContext& ctx)
+        : max(ChannelMaxima(ctx)), scale(ctx.state.pixel.scale), bias(ctx.state.pixel.bias) {
+        if (ctx.state.pixel.mapColor) {
+            maps = &PixelMapOf(ctx, GL_PIXEL_MAP_R_TO_R);
+        } else {
+            scale = scale * max;
+            bias = bias * max;
+        }
+    }
+
+    float operator()(int channel, float value) const {
+        value = bias[channel] + scale[channel] * value;
+        if (!maps) return ClampToRange(value, max[channel]);
+        const PixelMap& map = maps[channel];
+        const int entry = RoundToInt(ClampToRange(value, 1) * float(map.size - 1));
+        return map.entries[entry].color * max[channel];
+    }
+
+private:
+    Color max;
+    Color scale, bias;  // in buffer units unless a map follows
+    const PixelMap* maps = nullptr;
+};
+
+const PixelMap::Entry& EntryAtIndex(const PixelMap& map, uint32_t index) {
+    return map.entries[index & (map.size - 1)];
+}
+
+// For colour indices and for stencil values.
+class IndexTransfer {
+public:
+    static IndexTransfer ForColors(GLContext& ctx) {
+        // An RGBA visual has no index bits to limit the shift: its indices only address the maps.
+        const int bits = ctx.visual.rgba ? WORD_BITS - 1 : ctx.visual.indexBits;
+        return {ctx, bits, ctx.state.pixel.mapColor, GL_PIXEL_MAP_I_TO_I};
+    }
+    static IndexTransfer ForStencil(GLContext& ctx) {
+        return {ctx, ctx.visual.stencilBits, ctx.state.pixel.mapStencil, GL_PIXEL_MAP_S_TO_S};
+    }
+
+    int32_t toIndex(uint32_t value) const {
+        value = shifted(value);
+        return map ? EntryAtIndex(*map, value).index : int32_t(value);
+    }
+
+    Color toColor(uint32_t value) const {
+        value = shifted(value);
+        Color color;
+        for (int channel = RED; channel < CHANNEL_COUNT; channel++)
+            color[channel] = EntryAtIndex(colorMaps[channel], value).color * max[channel];
+        return color;
+    }
+
+private:
+    IndexTransfer(GLContext& ctx, int bits, bool mapped, GLenum mapName)
+        : offset(ctx.state.pixel.indexOffset),
+          map(mapped ? &PixelMapOf(ctx, mapName) : nullptr),
+          colorMaps(&PixelMapOf(ctx, GL_PIXEL_MAP_I_TO_R)),
+          max(ChannelMaxima(ctx)) {
+        const int32_t shift = ctx.state.pixel.indexShift;
+        left = shift > 0 ? Min(shift % WORD_BITS, bits) : 0;
+        right = shift < 0 ? -Max(shift, 1 - WORD_BITS) : 0;
+    }
+
+    uint32_t shifted(uint32_t value) const { return (int32_t(value << left) >> right) + offset; }
+
+    int left, right;
+    uint32_t offset;
+    const PixelMap* map;
+    const PixelMap* colorMaps;
+    Color max;
+};
+
+template <GLenum Format>
+void TransferColorSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
+    static constexpr FormatLayout LAYOUT = LayoutOfFormat(Format);
+    const ColorTransfer transfer(ctx);
+    const Color missing = ctx.pixelLookups.defaultColor;
+    const auto* from = static_cast<const float*>(in);
+    auto* to = static_cast<float*>(out);
+    for (int left = info.width; left > 0; left--, from += LAYOUT.components) {
+#pragma GCC unroll 4
+        for (int channel = RED; channel < CHANNEL_COUNT; channel++) {
+            const int component = LAYOUT.componentOf[channel];
+            *to++ = component == ABSENT ? missing[channel] : transfer(channel, from[component]);
+        }
+    }
+}
+
+void TransferIndices(const IndexTransfer& transfer, int count, const void* in, void* out) {
+    const auto* from = static_cast<const float*>(in);
+    auto* to = static_cast<float*>(out);
+    for (int i = 0; i < count; i++) to[i] = float(transfer.toIndex(RoundIndex(from[i])));
+}
+
+template <class Convert>
+void FillLookup(ByteLookup& lookup, Convert convert) {
+    for (int i = 0; i < BYTE_VALUES; i++) lookup.entries[i] = convert(i);
+    lookup.valid = true;
+}
+
+}  // namespace
+
+SpanProc ChooseColorTransferStage(GLenum format) {
+    return ClientColorFormatsAnd<FORMAT_TWO_COMPONENT>::Pick(
+        format, []<GLenum Format> { return TransferColorSpan<Format>; });
+}
+
+void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
+    const double scale = ctx.state.pixel.depthScale, bias = ctx.state.pixel.depthBias;
+    const auto* from = static_cast<const float*>(in);
+    auto* to = static_cast<float*>(out);
+    for (int i = 0; i < info.width; i++) to[i] = float(Clamp(from[i] * scale + bias, 0.0, 1.0));
+}
+
+void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
+    TransferIndices(IndexTransfer::ForStencil(ctx), info.width, in, out);
+}
+
+void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
+    const IndexTransfer transfer = IndexTransfer::ForColors(ctx);
+    if (info.dest.format == GL_COLOR_INDEX) return TransferIndices(transfer, info.width, in, out);
+    const auto* from = static_cast<const float*>(in);
+    auto* to = static_cast<Color*>(out);
+    for (int i = 0; i < info.width; i++) to[i] = transfer.toColor(RoundIndex(from[i]));
+}
+
+Color TransferColor(GLContext& ctx, const Color& color) {
+    const ColorTransfer transfer(ctx);
+    return {transfer(RED, color.r), transfer(GREEN, color.g), transfer(BLUE, color.b),
+            transfer(ALPHA, color.a)};
+}
+
+void BuildByteRgbaLookup(GLContext& ctx, PixelLookups& lookups) {
+    FillLookup(lookups.byteRgba, [&](int byte) {
+        const float value = ctx.byteToUnit[byte];
+        return TransferColor(ctx, {value, value, value, value});
+    });
+}
+
+void BuildByteIndexLookup(GLContext& ctx, PixelLookups& lookups) {
+    const IndexTransfer transfer = IndexTransfer::ForColors(ctx);
+    FillLookup(lookups.byteIndex, [&](int byte) {
+        return Color{float(transfer.toIndex(byte) & IndexMask(ctx)), 0, 0, 0};
+    });
+}
+
+void BuildIndexRgbaLookup(GLContext& ctx, PixelLookups& lookups) {
+    const IndexTransfer transfer = IndexTransfer::ForColors(ctx);
+    FillLookup(lookups.indexRgba, [&](int byte) { return transfer.toColor(byte); });
+}
+
+}  // namespace kestrel
