@@ -152,6 +152,8 @@ struct StencilAttribs {
     GLenum func;
     uint16_t clearValue, reference, valueMask, writeMask;
     GLenum fail, depthFail, depthPass;
+
+    bool operator==(const StencilAttribs&) const = default;
 };
 
 struct ViewportAttribs {

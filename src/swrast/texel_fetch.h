@@ -1,0 +1,52 @@
+// Reading one texel from a level in system memory, or from a palette.
+#pragma once
+
+#include "pixel/texture_object.h"
+
+namespace kestrel {
+
+// An index takes red for its low byte and green for its high byte. What a layout lacks is 0.
+template <TexelLayout Layout>
+inline Texel DecodeTexel(const uint8_t* texels, unsigned index) {
+    using enum TexelLayout;
+    constexpr int BYTES = Layout == RGBA8                      ? 4
+                          : Layout == RGB8                     ? 3
+                          : Layout == LA8 || Layout == INDEX16 ? 2
+                                                               : 1;
+    const uint8_t* at = texels + index * BYTES;
+    switch (Layout) {
+        case L8: return {at[0], at[0], at[0], 0};
+        case LA8: return {at[0], at[0], at[0], at[1]};
+        case RGB8: return {at[0], at[1], at[2], 0};
+        case RGBA8: return {at[0], at[1], at[2], at[3]};
+        case A8: return {0, 0, 0, at[0]};
+        case I8: return {at[0], at[0], at[0], at[0]};
+        case INDEX8: return {at[0], 0, 0, 0};
+        case INDEX16: return {at[0], at[1], 0, 0};
+    }
+}
+
+Texel BorderTexel(const TextureObject& object);
+
+inline bool IsInsideLevel(const TextureLevel& level, int row, int column) {
+    return unsigned(row) < unsigned(level.innerHeight) &&
+           unsigned(column) < unsigned(level.innerWidth);
+}
+
+// For a level without border texels: the border colour lies all around it.
+template <TexelLayout Layout>
+inline void FetchTexelRanged(const TextureLevel& level, const TextureObject& object, int row,
+                             int column, Texel& out) {
+    if (IsInsideLevel(level, row, column)) [[likely]] {
+        out = DecodeTexel<Layout>(level.texels, (row << level.widthLog2) + column);
+    } else {
+        out = BorderTexel(object);
+        if (Layout == TexelLayout::INDEX8 || Layout == TexelLayout::INDEX16) out.g = 0;
+    }
+}
+
+// The colour of an index texel in the active palette.
+void FetchPalettedTexel(const TextureLevel& level, const TextureObject& object, int row, int column,
+                        Texel& out);
+
+}  // namespace kestrel

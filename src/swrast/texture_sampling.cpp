@@ -1,0 +1,280 @@
+// Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
+#include "swrast/swrast.h"
+#include "swrast/texel_fetch.h"
+#include "swrast/texture_env.h"
+
+namespace kestrel {
+namespace {
+
+using SampleProc = void (*)(const TextureObject&, const TextureLevel&, float u, float v, Texel&);
+using FilterProc = void (*)(const TextureObject&, Texel&, float lambda, float s, float t);
+using Sampler = SampleProc TextureObject::*;
+
+// Texel coordinates have 16 bits of fraction; two weights and a byte must fit a word together.
+constexpr int COORDINATE_BITS = 16;
+constexpr int WEIGHT_BITS = 11;
+constexpr int32_t FULL_WEIGHT = 1 << WEIGHT_BITS;
+constexpr int32_t HALF_TEXEL = 1 << (COORDINATE_BITS - 1);
+
+// Beyond the scale at which the largest texture's last level is reached.
+constexpr float MAX_RHO2 = 4.0f * MAX_TEXTURE_SIZE * MAX_TEXTURE_SIZE;
+
+// Modulo 2^16 texels, which is all that repeating needs.
+uint32_t ToFixed(float coordinate) {
+    constexpr double BIAS = 1.5 * (uint64_t(1) << (52 - COORDINATE_BITS));
+    return uint32_t(std::bit_cast<uint64_t>(coordinate + BIAS));
+}
+
+int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
+    if (wrap == GL_REPEAT) return ToFixed(coordinate) >> COORDINATE_BITS & (size - 1);
+    return Min<int>(ToFixed(Clamp(coordinate, 0.0f, sizeFloat)) >> COORDINATE_BITS, size - 1);
+}
+
+// The two texels around a coordinate. When clamped, one of them can be of the border.
+struct TexelPair {
+    int low, high;
+    int32_t weight;  // of `high`
+};
+
+inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float sizeFloat) {
+    const bool repeat = wrap == GL_REPEAT;
+    const int32_t fixed =
+        ToFixed(repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
+    const int low = fixed >> COORDINATE_BITS, mask = repeat ? size - 1 : -1;
+    return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS)};
+}
+
+// The result is scaled by FULL_WEIGHT.
+constexpr int32_t Mix(int32_t low, int32_t high, int32_t weight) {
+    return low * FULL_WEIGHT + (high - low) * weight;
+}
+
+constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
+    return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
+}
+
+template <class Blend>
+Texel EachChannel(Blend blend) {
+    return {blend(&Texel::r), blend(&Texel::g), blend(&Texel::b), blend(&Texel::a)};
+}
+
+Texel MixTexels(const Texel& low, const Texel& high, int32_t weight) {
+    return EachChannel(
+        [&](auto c) { return RoundToByte(Mix(low.*c, high.*c, weight), WEIGHT_BITS); });
+}
+
+template <TexelFetchProc Fetch>
+struct Samplers {
+    static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
+                                float, Texel& out) {
+        Fetch(level, object, 0,
+              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+    }
+
+    static void SampleNearest2D(const TextureObject& object, const TextureLevel& level, float u,
+                                float v, Texel& out) {
+        Fetch(level, object,
+              NearestTexel(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat),
+              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+    }
+
+    static void SampleLinear1D(const TextureObject& object, const TextureLevel& level, float u,
+                               float, Texel& out) {
+        const TexelPair x =
+            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
+        Texel left, right;
+        Fetch(level, object, 0, x.low, left);
+        Fetch(level, object, 0, x.high, right);
+        out = MixTexels(left, right, x.weight);
+    }
+
+    [[gnu::flatten]] static void SampleLinear2D(const TextureObject& object,
+                                                const TextureLevel& level, float u, float v,
+                                                Texel& out) {
+        const TexelPair x =
+            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
+        const TexelPair y =
+            NeighbourTexels(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat);
+        Texel lowLeft, lowRight, highLeft, highRight;
+        Fetch(level, object, y.low, x.low, lowLeft);
+        Fetch(level, object, y.low, x.high, lowRight);
+        Fetch(level, object, y.high, x.low, highLeft);
+        Fetch(level, object, y.high, x.high, highRight);
+        out = EachChannel([&](auto c) {
+            return RoundToByte(Mix(Mix(lowLeft.*c, lowRight.*c, x.weight),
+                                   Mix(highLeft.*c, highRight.*c, x.weight), y.weight),
+                               2 * WEIGHT_BITS);
+        });
+    }
+
+    static void Install(TextureObject& object) {
+        const bool flat = object.dimensions == 1;
+        object.sampleNearest = flat ? SampleNearest1D : SampleNearest2D;
+        object.sampleLinear = flat ? SampleLinear1D : SampleLinear2D;
+    }
+};
+
+void FetchThroughLevel(const TextureLevel& level, const TextureObject& object, int row, int column,
+                       Texel& out) {
+    level.fetchTexel(level, object, row, column, out);
+}
+
+template <Sampler Sample>
+void SampleLevel(const TextureObject& object, int index, float s, float t, Texel& out) {
+    const TextureLevel& level = object.levels[index];
+    (object.*Sample)(object, level, s * level.innerWidthFloat, t * level.innerHeightFloat, out);
+}
+
+template <Sampler Sample>
+void FilterBaseLevel(const TextureObject& object, Texel& out, float, float s, float t) {
+    SampleLevel<Sample>(object, 0, s, t, out);
+}
+
+template <Sampler Sample>
+void FilterOneLevel(const TextureObject& object, Texel& out, float lambda, float s, float t) {
+    constexpr float JUST_UNDER_HALF = 0.49995f;
+    const int level = lambda <= 0.5f ? 0 : RoundToInt(lambda + JUST_UNDER_HALF);
+    SampleLevel<Sample>(object, Min(level, object.lastLevel), s, t, out);
+}
+
+template <Sampler Sample>
+void FilterTwoLevels(const TextureObject& object, Texel& out, float lambda, float s, float t) {
+    const int32_t fixed = RoundToInt(lambda * FULL_WEIGHT), level = fixed >> WEIGHT_BITS;
+    if (level >= object.lastLevel) return SampleLevel<Sample>(object, object.lastLevel, s, t, out);
+    Texel finer, coarser;
+    SampleLevel<Sample>(object, level, s, t, finer);
+    SampleLevel<Sample>(object, level + 1, s, t, coarser);
+    out = MixTexels(finer, coarser, fixed % FULL_WEIGHT);
+}
+
+constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
+constexpr FilterProc FilterNearest = FilterBaseLevel<NEAREST>;
+constexpr FilterProc FilterLinear = FilterBaseLevel<LINEAR>;
+constexpr FilterProc FilterNearestMipmapNearest = FilterOneLevel<NEAREST>;
+constexpr FilterProc FilterLinearMipmapNearest = FilterOneLevel<LINEAR>;
+constexpr FilterProc FilterNearestMipmapLinear = FilterTwoLevels<NEAREST>;
+constexpr FilterProc FilterLinearMipmapLinear = FilterTwoLevels<LINEAR>;
+
+// A mean of indices is no index, so those are never mixed.
+FilterProc ChooseFilter(GLenum filter, bool indices) {
+    if (filter == GL_NEAREST) return FilterNearest;
+    if (filter == GL_LINEAR) return indices ? FilterNearest : FilterLinear;
+    if (indices || filter == GL_NEAREST_MIPMAP_NEAREST) return FilterNearestMipmapNearest;
+    if (filter == GL_LINEAR_MIPMAP_NEAREST) return FilterLinearMipmapNearest;
+    return filter == GL_NEAREST_MIPMAP_LINEAR ? FilterNearestMipmapLinear
+                                              : FilterLinearMipmapLinear;
+}
+
+// Half the base-2 logarithm of a value above 1, exact at the powers of two and linear between.
+float LambdaOf(float rho2) {
+    rho2 = Min(rho2, MAX_RHO2);
+    const int exponent = FloorLog2(TruncateToInt(rho2 + 0.5f));
+    return (float(exponent) + rho2 / float(1 << exponent) - 1) * 0.5f;
+}
+
+void FilterAndApply(GLContext& ctx, Color& color, FilterProc filter, float lambda, float s,
+                    float t) {
+    const TextureObject& object = *ctx.validTexture;
+    Texel texel;
+    filter(object, texel, lambda, s, t);
+    object.envFunction(ctx, color, texel);
+}
+
+void SampleAndApplyOneFilter(GLContext& ctx, Color& color, float s, float t, float) {
+    FilterAndApply(ctx, color, ctx.validTexture->magnify, 0, s, t);
+}
+
+template <bool Mipmapped>
+void SampleAndApply(GLContext& ctx, Color& color, float s, float t, float rho2) {
+    const TextureObject& object = *ctx.validTexture;
+    if (rho2 > object.lodThreshold)
+        FilterAndApply(ctx, color, object.minify, Mipmapped ? LambdaOf(rho2) : 0, s, t);
+    else
+        FilterAndApply(ctx, color, object.magnify, 0, s, t);
+}
+constexpr auto SampleAndApplyByLambda = SampleAndApply<false>;
+constexpr auto SampleAndApplyMipmap = SampleAndApply<true>;
+
+// The squared distance in texels of level 0 that a change of the texture coordinates makes.
+float SquaredTexels(const GLContext& ctx, double ds, double dt) {
+    const TextureObject& object = *ctx.validTexture;
+    const double du = ds * object.levels[0].innerWidthFloat;
+    const double dv = object.dimensions == 1 ? 0 : dt * object.levels[0].innerHeightFloat;
+    return float(Clamp<double>(du * du + dv * dv, 0, MAX_RHO2));
+}
+
+// From the change of s / q and t / q between the pixels on either side.
+float SetupTriangleTexture(GLContext& ctx, const SpanState& span, float s, float t, float q) {
+    const auto rho2Along = [&](double AttributePlane::*axis) {
+        const double dq = span.planes[INTERP_Q].*axis;
+        const auto change = [&](double value, double step) {
+            return ((value + step) / (q + dq) - (value - step) / (q - dq)) / 2;
+        };
+        return SquaredTexels(ctx, change(s, span.planes[INTERP_S].*axis),
+                             change(t, span.planes[INTERP_T].*axis));
+    };
+    return Max(rho2Along(&AttributePlane::perX), rho2Along(&AttributePlane::perY));
+}
+
+// From the change of s / q and t / q over one pixel of the line's length.
+float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
+    const AttributePlane* planes = ctx.span.planes;
+    const auto change = [&](double value, int interpolant) {
+        return (planes[interpolant].perX - value / q * planes[INTERP_Q].perX) / q;
+    };
+    return float(SquaredTexels(ctx, change(s, INTERP_S), change(t, INTERP_T)) /
+                 (1 + ctx.line.slope * ctx.line.slope));
+}
+
+constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
+
+// The commonest levels have their fetch built into the samplers.
+void PickSamplers(TextureObject& object, bool paletted) {
+    constexpr TexelFetchProc FetchTexelRgb8Ranged = FetchTexelRanged<TexelLayout::RGB8>;
+    constexpr TexelFetchProc FetchTexelRgba8Ranged = FetchTexelRanged<TexelLayout::RGBA8>;
+    const TexelFetchProc fetch = object.levels[0].fetchTexel;
+    if (paletted)
+        Samplers<FetchPalettedTexel>::Install(object);
+    else if (fetch == FetchTexelRgb8Ranged)
+        Samplers<FetchTexelRgb8Ranged>::Install(object);
+    else if (fetch == FetchTexelRgba8Ranged)
+        Samplers<FetchTexelRgba8Ranged>::Install(object);
+    else
+        Samplers<FetchThroughLevel>::Install(object);
+}
+
+}  // namespace
+
+void PickTextureSampling(GLContext& ctx) {
+    ctx.textureFragment = ctx.textureRasterFragment = nullptr;
+    if (!ctx.validTexture) return;
+    TextureObject& object = *ctx.validTexture;
+    const GLenum minFilter = object.params.minFilter, magFilter = object.params.magFilter;
+
+    ctx.lineTextureLod = SetupLineTexture;
+    ctx.triangleTextureLod = SetupTriangleTexture;
+    if (minFilter == magFilter) {
+        object.sampleFragment = SampleAndApplyOneFilter;
+        ctx.lineTextureLod = SetupLineTextureSame;
+        ctx.triangleTextureLod = SetupTriangleTextureSame;
+    } else if (minFilter == GL_NEAREST || minFilter == GL_LINEAR) {
+        object.sampleFragment = SampleAndApplyByLambda;
+    } else {
+        object.sampleFragment = SampleAndApplyMipmap;
+    }
+    // Minification must not begin by looking sharper than magnification.
+    const bool sharpMipmaps =
+        minFilter == GL_NEAREST_MIPMAP_NEAREST || minFilter == GL_NEAREST_MIPMAP_LINEAR;
+    object.lodThreshold = magFilter == GL_LINEAR && sharpMipmaps ? 2.0f : 1.0f;
+
+    object.baseFormat = object.levels[0].baseFormat;
+    const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
+    const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
+    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, format);
+    PickSamplers(object, paletted);
+    object.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
+    object.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);
+    ctx.textureFragment = ctx.textureRasterFragment = object.sampleFragment;
+}
+
+}  // namespace kestrel
