@@ -24,6 +24,25 @@ void InstallImmediateVertexProcs(GLContext& ctx);
 // bring no validation: matrices, materials, the window's place.
 void InvalidateProcessedArrays(GLContext& ctx);
 
+// A display list hands over a whole primitive, of any length, by pointing VertexBuffer::records at
+// its own array, with the count, sizesSeen, and the GL mode plus this. glEnd draws it and points
+// the buffer at the context's storage again. The array is only read: object coordinates (all four),
+// normal, both forms of the front colour, texture coordinates and edge flag.
+inline constexpr int CAPTURED_MODE_OFFSET = PRIMITIVE_MODE_COUNT;
+
+// Copies the current normal, RGBA colour and texture coordinates.
+void CopyCurrentAttributes(GLContext& ctx, Vertex& v);
+// The procedure that copies the ATTRIBUTE_ bits given, in the context's colour mode.
+VertexProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes);
+
+// The array commands while a list is compiled: they record the elements' values.
+void APIENTRY CompileArrayElement(GLint i);
+void APIENTRY CompileDrawArrays(GLenum mode, GLint first, GLsizei count);
+void APIENTRY CompileDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices);
+inline constexpr auto CompileArrayElementEXT = CompileArrayElement;
+inline constexpr auto CompileDrawArraysEXT = CompileDrawArrays;
+
+// Each returns the vertex's flags as they were.
 uint32_t CompleteVertex2(GLContext& ctx, Vertex& v, uint32_t needs);
 uint32_t CompleteVertex3(GLContext& ctx, Vertex& v, uint32_t needs);
 uint32_t CompleteVertex4(GLContext& ctx, Vertex& v, uint32_t needs);

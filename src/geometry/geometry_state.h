@@ -9,6 +9,15 @@ namespace kestrel {
 
 // Attributes that a vertex needs, or that were given since glBegin.
 enum : uint32_t { ATTRIBUTE_NORMAL = 0x1, ATTRIBUTE_COLOR = 0x2, ATTRIBUTE_TEXCOORD = 0x4 };
+inline constexpr uint32_t ALL_ATTRIBUTES = ATTRIBUTE_NORMAL | ATTRIBUTE_COLOR | ATTRIBUTE_TEXCOORD;
+
+// VertexBuffer::flags
+enum : uint32_t {
+    BUFFER_MORE_FOLLOWS = 0x1,      // the batch being drawn does not end its primitive
+    BUFFER_PARTLY_COMPLETED = 0x8,  // it holds lit vertices, which no routine may light again
+};
+
+inline constexpr int PRIMITIVE_MODE_COUNT = GL_POLYGON + 1;
 
 // The control block of the immediate-mode batch; display lists keep captured runs in it too.
 struct VertexBuffer {
@@ -77,6 +86,37 @@ struct ClientArrays {
     ClientArray vertex, color, texCoord, normal, edgeFlag, index;
 };
 
+// A block of aligned records that only grows.
+struct VertexStorage {
+    uint8_t* block;
+    Vertex* base;
+    int32_t capacity;
+};
+
+// Draws `count` vertices of one primitive mode: those from `first` on, or those of `indices`.
+using BatchProc = void (*)(GLContext&, int first, int count, const uint32_t* indices);
+
+// What the records of a locked range were made from, of the values that change without validation.
+struct RangeInputs {
+    WindowTransform window;
+    Color color;
+    float index;
+    Vec3 normal;
+    TexCoord texCoord;
+    uint32_t edgeFlag;
+};
+
+// The order of VertexArrayState::fetchElement.
+enum FetchSlot {
+    FETCH_VERTEX,
+    FETCH_NORMAL,
+    FETCH_COLOR,
+    FETCH_INDEX,
+    FETCH_TEXCOORD,
+    FETCH_EDGE_FLAG,
+    FETCH_SLOT_COUNT
+};
+
 // Feeds the batches of immediate mode and of vertex arrays alike.
 struct VertexArrayState : ClientArrays {
     uint32_t batchFlags;
@@ -86,7 +126,32 @@ struct VertexArrayState : ClientArrays {
     uint32_t cullCodes[2];
     uint32_t neededAttributes;
     uint32_t neededFormats;
-    VertexRoutine processVertices;
+    VertexRoutine processVertices;  // for array elements
+    VertexRoutine fetchRange;       // the same without generated code
+    decltype(ClientArray::fetch) fetchElement[FETCH_SLOT_COUNT];
+    BatchProc drawBuffered[PRIMITIVE_MODE_COUNT];
+    BatchProc drawArrays[PRIMITIVE_MODE_COUNT];
+
+    // Set for each batch, by where its vertices come from and how many coordinates they have.
+    void (*processRange)(GLContext&, int destination, uint32_t first, int count,
+                         const uint32_t* indices);
+    void (*processOne)(GLContext&, Vertex&, uint32_t element);
+    TransformProc transform;
+    ClipAndProjectProc clipAndProject;
+    CompleteVertexProc completeVertex;
+    int32_t batchLimit;
+    int32_t carried;  // records at the front that the previous batch left, already processed
+
+    // The array draw in hand, and the first position of its present chunk.
+    GLenum rangeMode;
+    uint32_t rangeFirst;
+    const uint32_t* rangeIndices;
+    uint32_t rangeStart;
+
+    // A locked range has records of its own, so that they outlast the batches drawn in between.
+    VertexStorage batchStorage, rangeStorage;
+    RangeInputs rangeInputs;
+    WindowTransform carriedWindow;  // what the carried records were projected with
 };
 
 inline constexpr int MAP_TARGET_COUNT = 9;
@@ -124,6 +189,9 @@ struct SelectionState {
 struct GeometryState {
     VertexBuffer vertexBuffer;
     VertexArrayState arrays;
+    VertexStorage clipVertexPool;
+    uint32_t texGenNeeds;  // what generating texture coordinates takes of a vertex
+    bool outlined;         // someone looks at the winding or the edge flags of triangles
 
     // The primitive being rendered.
     Vertex* provokingVertex;

@@ -1,0 +1,109 @@
+// The last step of a triangle in the geometry pipeline: facing, culling, and its place in the
+// chip's vertex runs.
+#pragma once
+
+#include "core/protocol.h"
+#include "geometry/clip.h"
+
+namespace kestrel {
+
+// Which edges of a triangle (a, b, c) are boundaries of its primitive.
+struct TriangleEdges {
+    bool ab, bc, ca;
+};
+
+inline constexpr TriangleEdges ALL_EDGES = {true, true, true};
+
+// Of a triangle of the fan that a polygon is drawn as, around `a`.
+inline TriangleEdges PolygonEdges(const Vertex& a, const Vertex& b, const Vertex& c, bool first,
+                                  bool last) {
+    return {first && a.edgeFlag, b.edgeFlag != 0, last && c.edgeFlag};
+}
+
+// Vertices are shared between triangles, so their edge flags are only ever lent.
+class ScopedEdges {
+public:
+    ScopedEdges(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges)
+        : ab(a.edgeFlag, edges.ab), bc(b.edgeFlag, edges.bc), ca(c.edgeFlag, edges.ca) {}
+
+private:
+    ScopedValue<uint32_t> ab, bc, ca;
+};
+
+// Stores the area sign of (a, b, c), or of (b, a, c) when `reversed`. False when the triangle is
+// culled, or its area is zero or no finite number.
+inline bool FaceTriangle(GLContext& ctx, const Vertex& a, const Vertex& b, const Vertex& c,
+                         bool reversed = false) {
+    constexpr uint32_t LARGEST_FINITE = 0x7F7FFFFF;
+    const uint32_t area = FloatBits((b.window.y - c.window.y) * (a.window.x - c.window.x) -
+                                    (b.window.x - c.window.x) * (a.window.y - c.window.y));
+    const uint8_t sign = !(area & FLOAT_SIGN) != reversed;
+    ctx.areaSign = sign;
+    return (area & FLOAT_MAGNITUDE) - 1 < LARGEST_FINITE &&
+           ctx.faceOfAreaSign[sign] != ctx.culledFace;
+}
+
+// Renders a triangle by itself, with its edge flags, while GLContext::outlined is set.
+void RenderOutlined(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges);
+
+// For a triangle with any clip code, in its primitive's winding.
+void DrawCrossingTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges);
+
+// Hands on the triangles of a list, strip or fan, keeping one vertex run open for as long as they
+// follow each other unbroken. Triangles come in the chip's order; `reversed` says that their
+// primitive winds them (b, a, c), the order to which `edges` then refers.
+template <StripMode Kind>
+class TriangleRun {
+public:
+    explicit TriangleRun(GLContext& ctx) : ctx(ctx) { ctx.commandBuffer.stripMode = STRIP_NONE; }
+    TriangleRun(const TriangleRun&) = delete;
+    ~TriangleRun() { Close(); }
+
+    [[gnu::always_inline]] void Add(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges,
+                                    bool reversed = false) {
+        if (!((a.flags | b.flags | c.flags) & CLIP_CODE_MASK)) [[likely]]
+            return AddInside(a, b, c, edges, reversed);
+        if (a.flags & b.flags & c.flags & CLIP_CODE_MASK) return Skip();
+        Close();
+        DrawCrossingTriangle(ctx, reversed ? b : a, reversed ? a : b, c, edges);
+    }
+
+    [[gnu::always_inline]] void AddInside(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges,
+                                          bool reversed = false) {
+        if (!FaceTriangle(ctx, a, b, c, reversed)) return Skip();
+        AddFaced(a, b, c, edges, reversed);
+    }
+
+    // For a triangle whose area sign is already stored.
+    [[gnu::always_inline]] void AddFaced(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges,
+                                         bool reversed = false) {
+        if (ctx.outlined) [[unlikely]]
+            return RenderOutlined(ctx, reversed ? b : a, reversed ? a : b, c, edges);
+        // The vertices already sent have the colours of one face.
+        if (Kind != STRIP_NONE && openSign != ctx.areaSign) Close();
+        openSign = ctx.areaSign;
+        ctx.renderTriangle(ctx, a, b, c);
+        if constexpr (Kind != STRIP_NONE) ctx.commandBuffer.stripMode = Kind;
+    }
+
+    void Close() {
+        if (openSign == CLOSED) return;
+        openSign = CLOSED;
+        (Kind == STRIP_CONTINUES ? ctx.closeStripPacket
+         : Kind == FAN_CONTINUES ? ctx.closeFanPacket
+                                 : ctx.closeListPacket)(ctx);
+        ctx.commandBuffer.stripMode = STRIP_NONE;
+    }
+
+private:
+    static constexpr uint8_t CLOSED = 2;
+
+    void Skip() {
+        if constexpr (Kind != STRIP_NONE) Close();
+    }
+
+    GLContext& ctx;
+    uint8_t openSign = CLOSED;  // the area sign of the open run's triangles
+};
+
+}  // namespace kestrel

@@ -1,0 +1,99 @@
+// The six polygon modes, walked over processed records. `Records` is anything that yields the
+// vertex at a position: a pointer, or records behind an index list.
+#pragma once
+
+#include "geometry/batch.h"
+#include "geometry/triangle_run.h"
+
+namespace kestrel {
+
+template <class Records>
+void WalkTriangles(GLContext& ctx, Records v, int count) {
+    TriangleRun<STRIP_NONE> run(ctx);
+    for (int i = 0; i < count - 2; i += 3) {
+        Vertex &a = v[i], &b = v[i + 1], &c = v[i + 2];
+        ctx.stippleStarted = false;
+        ctx.provokingVertex = &c;
+        run.Add(a, b, c, PolygonEdges(a, b, c, true, true));
+    }
+}
+
+template <class Records>
+void WalkTriangleStrip(GLContext& ctx, Records v, int count, BatchPart part) {
+    TriangleRun<STRIP_CONTINUES> run(ctx);
+    if (!part.continued) ctx.stippleStarted = false;
+    Vertex *a = &v[0], *b = &v[1];
+    bool odd = part.odd;
+    for (int k = 2; k < count; k++, odd = !odd) {
+        Vertex* c = ctx.provokingVertex = &v[k];
+        run.Add(*a, *b, *c, ALL_EDGES, odd);
+        a = b;
+        b = c;
+    }
+}
+
+template <class Records>
+void WalkTriangleFan(GLContext& ctx, Records v, int count) {
+    TriangleRun<FAN_CONTINUES> run(ctx);
+    for (int k = 2; k < count; k++) {
+        ctx.stippleStarted = false;
+        ctx.provokingVertex = &v[k];
+        run.Add(v[0], v[k - 1], v[k], ALL_EDGES);
+    }
+}
+
+template <class Records>
+void WalkPolygon(GLContext& ctx, Records v, int count, BatchPart part) {
+    TriangleRun<FAN_CONTINUES> run(ctx);
+    if (!part.continued) ctx.stippleStarted = false;
+    ctx.provokingVertex = &v[0];
+    for (int k = 2; k < count; k++) {
+        Vertex &a = v[0], &b = v[k - 1], &c = v[k];
+        const bool first = k == 2 && !part.continued, last = k == count - 1 && part.last;
+        run.Add(a, b, c, PolygonEdges(a, b, c, first, last));
+    }
+}
+
+// A quad, given in its winding, is drawn whole when either half is, with the face of that half.
+inline bool FaceQuad(GLContext& ctx, const Vertex& a, const Vertex& b, const Vertex& c,
+                     const Vertex& d) {
+    return FaceTriangle(ctx, a, b, d) || FaceTriangle(ctx, b, c, d);
+}
+
+template <class Records>
+void WalkQuads(GLContext& ctx, Records v, int count) {
+    for (int i = 0; i < count - 3; i += 4) {
+        Vertex &a = v[i], &b = v[i + 1], &c = v[i + 2], &d = v[i + 3];
+        ctx.stippleStarted = false;
+        ctx.provokingVertex = &d;
+        if ((a.flags | b.flags | c.flags | d.flags) & CLIP_CODE_MASK) {
+            ClipQuad(ctx, a, b, c, d);
+        } else if (FaceQuad(ctx, a, b, c, d)) {
+            TriangleRun<STRIP_CONTINUES> run(ctx);
+            run.AddFaced(a, b, d, {a.edgeFlag != 0, false, d.edgeFlag != 0});
+            run.AddFaced(b, d, c, {false, b.edgeFlag != 0, c.edgeFlag != 0}, true);
+        }
+    }
+}
+
+template <class Records>
+void WalkQuadStrip(GLContext& ctx, Records v, int count) {
+    TriangleRun<STRIP_NONE> run(ctx);
+    for (int i = 0; i < count - 3; i += 2) {
+        Vertex &a = v[i], &b = v[i + 1], &c = v[i + 2], &d = v[i + 3];
+        ctx.stippleStarted = false;
+        ctx.provokingVertex = &d;
+        if ((a.flags | b.flags | c.flags | d.flags) & CLIP_CODE_MASK) {
+            if (a.flags & b.flags & c.flags & d.flags & CLIP_CODE_MASK) continue;
+            run.Close();
+            const ScopedEdges lent(a, b, d, ALL_EDGES);
+            const ScopedValue<uint32_t> lentLast(c.edgeFlag, true);
+            ClipQuad(ctx, a, b, d, c);
+        } else if (FaceQuad(ctx, a, b, d, c)) {
+            run.AddFaced(a, b, c, {true, false, true});
+            run.AddFaced(c, b, d, {false, true, true});
+        }
+    }
+}
+
+}  // namespace kestrel
