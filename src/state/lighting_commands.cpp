@@ -177,10 +177,6 @@ void MaterialChanged(GLContext& ctx, uint32_t frontChanges, uint32_t backChanges
     UpdateMaterialProducts(ctx, frontChanges, backChanges);
     if (ctx.state.enables & ENABLE_COLOR_MATERIAL) ctx.currentColorChanged(ctx);
     InvalidateProcessedArrays(ctx);
-
-    // The index offset and shift have a say in which lighting procedure is used.
-    if (ctx.visual.colorIndex && (frontChanges | backChanges) & MATERIAL_INDEXES)
-        MarkDirty(ctx, DIRTY_LIGHTING);
 }
 
 void APIENTRY glLightfv(GLenum light, GLenum pname, const GLfloat* params) {

@@ -32,14 +32,6 @@ bool HasCpuid() {
     return (before ^ after) & EFLAGS_HAS_CPUID;
 }
 
-bool DetectMmx() {
-    if (const char* forced = std::getenv("__GL_FORCE_MMX")) return std::atoi(forced) != 0;
-    if (!HasCpuid()) return false;
-    uint32_t leaf = CPUID_LEAF_FEATURES, features;
-    asm volatile("cpuid" : "+a"(leaf), "=d"(features) : : "ebx", "ecx");
-    return features & CPUID_FEATURE_MMX;
-}
-
 // ---- The routine
 
 constexpr size_t PAGE_BYTES = 4096;
@@ -106,6 +98,14 @@ MmxFillRoutine FillRoutine(GLContext& ctx) {
 }
 
 }  // namespace
+
+bool DetectMmx() {
+    if (const char* forced = std::getenv("__GL_FORCE_MMX")) return std::atoi(forced) != 0;
+    if (!HasCpuid()) return false;
+    uint32_t leaf = CPUID_LEAF_FEATURES, features;
+    asm volatile("cpuid" : "+a"(leaf), "=d"(features) : : "ebx", "ecx");
+    return features & CPUID_FEATURE_MMX;
+}
 
 // Threads that ask at once all find the same answer.
 bool IsMmxAvailable() {

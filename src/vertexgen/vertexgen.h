@@ -19,6 +19,9 @@ enum : uint32_t {
 // The routine for the current state, from the cache or newly generated. Never fails.
 VertexRoutine CompileVertexRoutine(GLContext& ctx, int vertexSize, uint32_t flags);
 
+// What __GL_FORCE_MMX says or, when it is not set, the processor.
+bool DetectMmx();
+// The same, asked once for the process.
 bool IsMmxAvailable();
 
 // Stores `count` words, at least one, through the generated fill routine. Only when MMX is
