@@ -26,6 +26,18 @@ void InitStencilBufferProcs(GLContext& ctx);
 void FlushCommandBuffer(GLContext& ctx);
 void WaitForEngineIdle(GLContext& ctx);
 
+// Lets go of the hardware lock, if the context holds it, for work that needs the driver mutex.
+class HardwareLockPause {
+public:
+    explicit HardwareLockPause(GLContext& ctx);
+    HardwareLockPause(const HardwareLockPause&) = delete;
+    ~HardwareLockPause();
+
+private:
+    GLContext& ctx;
+    uint32_t bits;
+};
+
 bool QueryDriverState(GLContext& ctx);
 uint8_t* QueryFrameBufferAddress(GLContext& ctx);
 bool QueryVideoMemory(GLContext& ctx, int32_t& total, int32_t& available);

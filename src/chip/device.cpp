@@ -21,7 +21,8 @@ namespace {
 // clears, no lock has yet found out where the back buffer is.
 void FinishCommands(GLContext& ctx) {
     if (ctx.visual.doubleBuffered && !DrawsIntoBitmap(ctx)) {
-        if (ctx.validatedBuffers & BUFFER_BACK)
+        // Under page flipping a buffer stays validated when its window is resized.
+        if (ctx.validatedBuffers & BUFFER_BACK && !(ctx.chipOptions & OPTION_PAGE_FLIP))
             PublishBackBuffer(ctx);
         else if (BufferLock lock(ctx, BUFFER_BACK); !lock)
             WithdrawBackBuffer(ctx);

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "chip/chip.h"
 #include "chip/surfaces.h"
 
 namespace kestrel {
@@ -74,6 +75,15 @@ void AbandonHardware(GLContext& ctx) {
     }
     const GLContext* self = &ctx;
     owningContext.compare_exchange_strong(self, nullptr);
+}
+
+HardwareLockPause::HardwareLockPause(GLContext& ctx)
+    : ctx(ctx), bits(ctx.lockBitsHeld ? ctx.hardwareLock->bits.load() : 0) {
+    ReleaseBits(ctx);
+}
+
+HardwareLockPause::~HardwareLockPause() {
+    if (bits) TakeBits(ctx, bits);
 }
 
 SubmissionLock::SubmissionLock(GLContext& ctx) : ctx(ctx), taken(!ctx.lockBitsHeld) {

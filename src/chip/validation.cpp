@@ -184,6 +184,7 @@ void InstallChipPicks(GLContext& ctx) {
 }
 
 void UpdateStencilFunctionBits(GLContext& ctx) {
+    BuildStencilTables(ctx);
     ChipRegisterShadow& shadow = ctx.shadow;
     const bool test = ctx.featureFlags & FEATURE_STENCIL_TEST;
     shadow.Set(reg::StencilControl::enable, test);

@@ -9,7 +9,7 @@ namespace {
 struct {
     IDirectDraw* object;
     int users;
-    IDirectDrawSurface* primary;
+    std::atomic<IDirectDrawSurface*> primary;  // also read under the hardware lock
     uint8_t* primaryAddress;
     int primaryPitch;
 } shared;
@@ -18,21 +18,23 @@ bool CreatePrimary() {
     auto description = SizedRecord<DDSURFACEDESC>();
     description.dwFlags = DDSD_CAPS;
     description.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    if (FAILED(shared.object->CreateSurface(&description, &shared.primary, nullptr)))
-        shared.primary = nullptr;
-    return shared.primary;
+    IDirectDrawSurface* primary = nullptr;
+    if (FAILED(shared.object->CreateSurface(&description, &primary, nullptr))) return false;
+    shared.primary = primary;
+    return true;
 }
 
 void ReleasePrimary() {
-    ReleaseInterface(shared.primary);
+    IDirectDrawSurface* primary = shared.primary.exchange(nullptr);
+    ReleaseInterface(primary);
     shared.primaryAddress = nullptr;
 }
 
 // False while the surface stays lost.
 bool RestorePrimary() {
-    if (shared.primary && shared.primary->IsLost() != DD_OK) {
+    if (shared.primary && PrimarySurface()->IsLost() != DD_OK) {
         shared.primaryAddress = nullptr;
-        const HRESULT result = shared.primary->Restore();
+        const HRESULT result = PrimarySurface()->Restore();
         if (result != DDERR_WRONGMODE) return SUCCEEDED(result);
         ReleasePrimary();
     }
@@ -89,10 +91,7 @@ IDirectDrawClipper* CreateWindowClipper(DrawableCore& core) {
     return clipper;
 }
 
-IDirectDrawSurface* PrimarySurface() {
-    DriverMutexLock lock;
-    return shared.primary;
-}
+IDirectDrawSurface* PrimarySurface() { return shared.primary; }
 
 uint8_t* GetPrimaryAddress() {
     DriverMutexLock lock;
@@ -103,10 +102,10 @@ bool LockPrimaryAddress(Drawable& drawable) {
     DriverMutexLock lock;
     if (RestorePrimary() && !shared.primaryAddress) {
         auto description = SizedRecord<DDSURFACEDESC>();
-        if (SUCCEEDED(shared.primary->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
+        if (SUCCEEDED(PrimarySurface()->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
             shared.primaryAddress = static_cast<uint8_t*>(description.lpSurface);
             shared.primaryPitch = description.lPitch;
-            shared.primary->Unlock(nullptr);
+            PrimarySurface()->Unlock(nullptr);
         }
     }
     drawable.core.primaryPitch = shared.primaryPitch;

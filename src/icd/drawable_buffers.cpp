@@ -1,5 +1,6 @@
 #include "icd/drawable_buffers.h"
 
+#include "chip/chip.h"
 #include "icd/direct_draw.h"
 
 namespace kestrel {
@@ -116,8 +117,9 @@ void PrepareDrawable(Drawable& drawable) {
         surfacesUsable = false;
         return;
     }
-    DriverMutexLock lock;
     GLContext& ctx = *CurrentContext();
+    HardwareLockPause pause(ctx);  // a surface may turn out lost while it is being locked
+    DriverMutexLock lock;
     if (ctx.drawableCore == &core) ctx.flushCommands(ctx);
     drawable.hook(core);
 
