@@ -210,6 +210,9 @@ void EmitSlowClipBlock(Generator& a, const SlowClipLabels& slowClip) {
     const Memory clip = At(&a.scratch.clip), distances = At(a.scratch.vector);
     a.Bind(slowClip.entry);
     if (StoresClipCoordinates(a.plan)) a.CopyWords(field::clip, clip, 4);
+    a.fld(clip[W]);
+    a.fadd(a.Constant(0));  // turns -0 into +0, so that no distance comes out as -0
+    a.fstp(clip[W]);
     for (int axis : {X, Y, Z}) {
         const Memory toBelow = distances[2 * axis], toAbove = distances[2 * axis + 1];
         a.fld(clip[W]);

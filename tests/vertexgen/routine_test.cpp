@@ -499,6 +499,7 @@ TEST_F(OneVertex, ClipCodesAtTheBoundaries) {
     EXPECT_EQ(CodeOf({std::nextafter(1.0f, 2.0f), -1}), k::CLIP_RIGHT);
     EXPECT_EQ(CodeOf({0, 0, 0, -1}), k::CLIP_USER_PLANE0 - k::CLIP_LEFT);
     EXPECT_EQ(CodeOf({0, 1, -1, 0}), k::CLIP_TOP | k::CLIP_NEAR);
+    EXPECT_EQ(CodeOf({0, 1, 0, -0.0f}), k::CLIP_TOP);
     for (float nan : {NAN, -NAN}) {
         EXPECT_NE(CodeOf({nan, 0, 0}), 0u);
         EXPECT_NE(CodeOf({nan, nan, nan, nan}), 0u);
