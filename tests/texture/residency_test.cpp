@@ -1,0 +1,239 @@
+// Textures in video memory: scarce, absent, lost, non-local, and shared between contexts.
+#include "support/thread.h"
+#include "texture/texturing.h"
+
+namespace {
+
+using namespace texturing;
+using machine::Call;
+
+constexpr int SIDE = 32;
+constexpr unsigned TEXTURE_BYTES = 2 * SIDE * SIDE * 4;  // with room for rounding up to rows
+
+Image ImageOf(GLuint name) { return Noise(SIDE, SIDE, name); }
+
+void MakeTextures(GLuint count) {
+    glDisable(GL_TEXTURE_2D);
+    for (GLuint name = 1; name <= count; ++name) {
+        BindNearest(name);
+        SetImage(ImageOf(name));
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_TEXTURE_2D);
+}
+
+bool IsResident(GLuint name) {
+    glDisable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, name);
+    const bool resident = Parameter(GL_TEXTURE_RESIDENT);
+    glEnable(GL_TEXTURE_2D);
+    return resident;
+}
+
+// Draws the textures side by side with nothing read back in between, so that an eviction meets
+// commands that have not run yet.
+testing::AssertionResult FrameIsRight(const Stage& stage, GLuint count) {
+    Image expected(4 * count, 4);
+    for (GLuint name = 1; name <= count; ++name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glLoadIdentity();
+        glTranslatef(4.0f * (name - 1), 0, 0);
+        stage.DrawPiece(20, 20, 4, 4, SIDE, SIDE);
+        Paste(expected, 4 * (name - 1), 0, ImageOf(name).Crop(20, 20, 4, 4));
+    }
+    glLoadIdentity();
+    const int wrong = test::CountDifferences(Image::ReadPixels(0, 0, 4 * count, 4), expected);
+    return wrong ? testing::AssertionFailure() << wrong << " pixels are wrong"
+                 : testing::AssertionSuccess();
+}
+
+TEST(Residency, FramesStayRightWithRoomForFewTexturesOrNone) {
+    Stage stage;
+    for (const unsigned room : {3, 1, 0}) {
+        SCOPED_TRACE(room);
+        MakeTextures(8);
+        machine::SetFreeVideoMemory(room * TEXTURE_BYTES);
+        EXPECT_TRUE(FrameIsRight(stage, 8));
+        EXPECT_TRUE(FrameIsRight(stage, 8));
+        EXPECT_TRUE(stage.Shows(ImageOf(8), room > 0));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST(Residency, TheOldestGoesFirstHoweverRecentlyUsed) {
+    Stage stage;
+    MakeTextures(4);
+    FrameIsRight(stage, 3);
+    FrameIsRight(stage, 1);
+    machine::SetFreeVideoMemory(0);
+    glBindTexture(GL_TEXTURE_2D, 4);
+    EXPECT_TRUE(stage.ChipShows(ImageOf(4)));
+    EXPECT_FALSE(IsResident(1));
+    EXPECT_TRUE(IsResident(2));
+    EXPECT_TRUE(IsResident(3));
+}
+
+TEST(Residency, ASteadyFrameUploadsNothing) {
+    Stage stage;
+    MakeTextures(3);
+    // Its mipmaps are far from box-filtered.
+    BindNearest(4);
+    SetFilters(GL_NEAREST_MIPMAP_NEAREST);
+    SetImage(Image(2, 2, test::RED));
+    SetImage(Image(1, 1, test::BLUE), GL_RGBA, 1);
+    auto frame = [&] {
+        const unsigned locks = machine::CallCount(Call::SURFACE_LOCK);
+        for (GLuint name = 1; name <= 4; ++name) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            stage.DrawPiece(0, 0, 2, 2, 2, 2);
+        }
+        return machine::CallCount(Call::SURFACE_LOCK) - locks;
+    };
+    EXPECT_GE(frame(), 3u);
+    EXPECT_EQ(frame(), 0u);
+}
+
+TEST(Residency, TurningMipmapsOnUploadsTheOtherLevels) {
+    Stage stage;
+    for (int level = 0; level <= 4; ++level) SetImage(Noise(16 >> level, 16 >> level), GL_RGBA, level);
+    EXPECT_TRUE(stage.ChipShows(Noise(16, 16)));
+    SetFilters(GL_NEAREST_MIPMAP_NEAREST);
+    EXPECT_TRUE(stage.ChipShows(Noise(1, 1)));
+    SetFilters(GL_NEAREST);
+    EXPECT_TRUE(stage.ChipShows(Noise(16, 16)));
+}
+
+TEST(Residency, TrilinearNeedsBoxFilteredMipmaps) {
+    Stage stage;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    Image base(2, 2, {100, 0, 0});
+    base.At(1, 1).r = 140;
+    SetImage(base);
+    for (const int excess : {63, 64}) {
+        SetImage(Image(1, 1, {uint8_t(110 + excess), 0, 0}), GL_RGBA, 1);
+        EXPECT_TRUE(stage.Shows(base, excess < 64, 1)) << excess;
+    }
+}
+
+TEST(Residency, LostSurfacesAreReplacedAndNotLeaked) {
+    Stage stage;
+    MakeTextures(3);
+    ASSERT_TRUE(FrameIsRight(stage, 3));
+    const unsigned surfaces = machine::LiveResources().surfaces;
+
+    machine::LoseSurfaces();
+    EXPECT_TRUE(stage.ChipShows(ImageOf(3)));
+    EXPECT_TRUE(FrameIsRight(stage, 3));
+    EXPECT_EQ(machine::LiveResources().surfaces, surfaces);
+}
+
+TEST(Residency, NonLocalMemoryIsUsedUnlessTheRegistryForbidsIt) {
+    machine::SetNonLocalMemory(3 * TEXTURE_BYTES);
+    for (const bool forbidden : {false, true}) {
+        if (forbidden) machine::SetRegistryValue("VO", "ON");
+        Stage stage;
+        MakeTextures(8);
+        const unsigned free = machine::FreeVideoMemory();
+        EXPECT_TRUE(FrameIsRight(stage, 8));
+        EXPECT_TRUE(stage.ChipShows(ImageOf(8)));
+        EXPECT_EQ(machine::FreeVideoMemory() < free, forbidden);
+    }
+}
+
+TEST(Residency, AnyFailureLeavesTheTextureRightOrSaysOutOfMemory) {
+    Stage stage;
+    const Image image = Map(Noise(8, 8), [](Rgba c) { return c.r & 1 ? test::RED : test::CYAN; });
+    stage.Show(1, 1);
+    for (const Call call : {Call::ALLOCATION, Call::SURFACE_CREATION}) {
+        for (unsigned nth = 1;; ++nth) {
+            const GLuint name = 5;
+            const unsigned failures = machine::FailuresInjected();
+            machine::Fail(call, nth, machine::ALWAYS);
+            BindNearest(name);
+            SetImage(image, GL_RGB_QZTC);
+            stage.DrawPiece(0, 0, 8, 8, 8, 8);
+            machine::StopFailing();
+
+            if (const GLenum error = glGetError())
+                EXPECT_EQ(error, GLenum(GL_OUT_OF_MEMORY));
+            else
+                EXPECT_EQ(Image::ReadPixels(0, 0, 8, 8), image) << nth;
+            glDeleteTextures(1, &name);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (machine::FailuresInjected() == failures) break;
+        }
+    }
+}
+
+class SharedTextures : public testing::Test {
+protected:
+    SharedTextures() { EXPECT_TRUE(wglShareLists(first->Context(), second.Context())); }
+
+    std::unique_ptr<Stage> first = std::make_unique<Stage>();
+    Stage second{{.x = 200, .alphaBits = 8}};
+};
+
+TEST_F(SharedTextures, OutliveTheContextThatMadeThem) {
+    first->MakeCurrent();
+    MakeTextures(2);
+    ASSERT_TRUE(FrameIsRight(*first, 2));
+    first.reset();
+
+    second.MakeCurrent();
+    EXPECT_TRUE(FrameIsRight(second, 2));
+    SetImage(ImageOf(9));
+    EXPECT_TRUE(second.ChipShows(ImageOf(9)));
+}
+
+TEST_F(SharedTextures, BoundTwiceTakeOnlySubImages) {
+    first->MakeCurrent();
+    MakeTextures(1);
+    ASSERT_TRUE(FrameIsRight(*first, 1));
+
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, 1);
+    EXPECT_GL_ERROR(SetImage(ImageOf(2)), GL_INVALID_OPERATION);
+    EXPECT_GL_ERROR(SetFilters(GL_LINEAR), GL_INVALID_OPERATION);
+    EXPECT_GL_ERROR(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 1, 1), GL_INVALID_OPERATION);
+
+    // The other context changes no state of its own between its two frames.
+    first->MakeCurrent();
+    ASSERT_TRUE(first->ChipShows(ImageOf(1)));
+    test::RunOnAnotherThread([&] {
+        second.MakeCurrent();
+        glDisable(GL_TEXTURE_2D);
+        EXPECT_GL_ERROR(SetSubImage(ImageOf(2), 0, 0), GL_NO_ERROR);
+        wglMakeCurrent(nullptr, nullptr);
+    });
+    EXPECT_TRUE(first->ChipShows(ImageOf(2)));
+}
+
+TEST(Residency, TwoThreadsCompeteForVideoMemory) {
+    Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
+    wglMakeCurrent(nullptr, nullptr);
+    machine::SetFreeVideoMemory(2 * TEXTURE_BYTES);
+    auto draw = [](Stage& stage) {
+        stage.MakeCurrent();
+        MakeTextures(5);
+        for (int frame = 0; frame < 30; ++frame) EXPECT_TRUE(FrameIsRight(stage, 5));
+        wglMakeCurrent(nullptr, nullptr);
+    };
+    const test::Thread other([&] { draw(stages[1]); });
+    draw(stages[0]);
+}
+
+TEST(Residency, ContextsLeaveNothingBehind) {
+    auto live = [] {
+        Stage stage;
+        MakeTextures(30);
+        glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, 1, GL_RGB, GL_FLOAT, nullptr);
+        EXPECT_TRUE(FrameIsRight(stage, 8));
+    };
+    { Stage warmUp; }
+    const machine::Resources before = machine::LiveResources();
+    live();
+    EXPECT_EQ(machine::LiveResources(), before);
+}
+
+}  // namespace
