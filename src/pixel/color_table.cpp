@@ -3,6 +3,7 @@
 
 #include "chip/texture.h"
 #include "core/protocol.h"
+#include "pixel/pixel_formats.h"
 #include "pixel/texture_level.h"
 
 namespace kestrel {
@@ -26,6 +27,8 @@ ImageSide TableSide(const ColorTable& table, int start) {
     return StorageSide(*TableStorageFormat(table.internalFormat, baseFormat), table.data,
                        table.width, start, 0);
 }
+
+bool IsPlainPixelType(GLenum type) { return IntegerTypes::Has(type) || type == GL_FLOAT; }
 
 bool IsTableTarget(GLenum target) { return BoundTextureObject(*CurrentContext(), target); }
 
@@ -132,13 +135,14 @@ GLenum CheckColorTableArgs(GLenum target, GLenum internalFormat, int width, GLen
     if (!IsPlainPixelType(type)) return GL_INVALID_ENUM;
     if (width > MAX_TABLE_BYTES / (PixelElementSize(type) * storage->bitsPerTexel / 8))
         return GL_TABLE_TOO_LARGE_EXT;
-    return IsClientColorFormat(format) ? GL_NO_ERROR : GL_INVALID_ENUM;
+    return ClientColorFormats::Has(format) ? GL_NO_ERROR : GL_INVALID_ENUM;
 }
 
 GLenum CheckColorSubTableArgs(GLenum target, int start, int count, GLenum format, GLenum type) {
     if (target != GL_TEXTURE_1D && target != GL_TEXTURE_2D) return GL_INVALID_ENUM;
     if (start < 0 || count < 0) return GL_INVALID_VALUE;
-    return IsClientColorFormat(format) && IsPlainPixelType(type) ? GL_NO_ERROR : GL_INVALID_ENUM;
+    return ClientColorFormats::Has(format) && IsPlainPixelType(type) ? GL_NO_ERROR
+                                                                     : GL_INVALID_ENUM;
 }
 
 void ColorTableImpl(GLContext& ctx, GLenum target, GLenum internalFormat, int width, GLenum format,

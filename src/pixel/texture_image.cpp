@@ -3,6 +3,7 @@
 #include "chip/qztc.h"
 #include "core/protocol.h"
 #include "pixel/pixel.h"
+#include "pixel/pixel_formats.h"
 #include "pixel/texture_level.h"
 
 namespace kestrel {
@@ -47,20 +48,8 @@ bool IsLevel(int level) { return level >= 0 && level < MAX_TEXTURE_LEVELS; }
 // A negative level stands for all the levels from 0 to its magnitude.
 bool IsLevelChain(int level) { return level < 0 && level > -MAX_TEXTURE_LEVELS; }
 
-GLenum CheckImageType(GLenum format, GLenum type) {
-    if (IsPlainPixelType(type)) return GL_NO_ERROR;
-    if (type == GL_BITMAP) return format == GL_COLOR_INDEX ? GL_NO_ERROR : GL_INVALID_ENUM;
-    if (type == GL_UNSIGNED_BYTE_3_3_2_EXT)
-        return format == GL_RGB || format == GL_BGR_EXT ? GL_NO_ERROR : GL_INVALID_OPERATION;
-    if (type < GL_UNSIGNED_SHORT_4_4_4_4_EXT || type > GL_UNSIGNED_INT_10_10_10_2_EXT)
-        return GL_INVALID_ENUM;
-    return format == GL_RGBA || format == GL_ABGR_EXT || format == GL_BGRA_EXT
-               ? GL_NO_ERROR
-               : GL_INVALID_OPERATION;
-}
-
 bool IsImageFormat(GLenum format) {
-    return format == GL_COLOR_INDEX || IsClientColorFormat(format);
+    return format == GL_COLOR_INDEX || ClientColorFormats::Has(format);
 }
 
 GLenum CheckInternalFormat(GLenum internalFormat, GLenum format, GLenum type) {
@@ -71,7 +60,7 @@ GLenum CheckInternalFormat(GLenum internalFormat, GLenum format, GLenum type) {
 
     bool suits = true;
     if (baseFormat == GL_COLOR_INDEX)
-        suits = format == GL_COLOR_INDEX && type >= GL_BYTE && type <= GL_UNSIGNED_INT;
+        suits = format == GL_COLOR_INDEX && IntegerTypes::Has(type);
     else if (IsQztcFormat(internalFormat))
         suits =
             format == GL_RGB || format == GL_RGBA || format == GL_BGR_EXT || format == GL_BGRA_EXT;
@@ -87,7 +76,7 @@ TextureObject* CheckTexImageArgs(GLContext& ctx, const LevelName& name, GLenum i
                        IsQztcFormat(internalFormat) && name.dimensions == 2 && border == 0;
     if ((border != 0 && border != 1) || !(IsLevel(name.level) || chain))
         return Refuse(GL_INVALID_VALUE);
-    if (const GLenum error = CheckImageType(image.format, image.type)) return Refuse(error);
+    if (const GLenum error = CheckTypeAgainstFormat(image.format, image.type)) return Refuse(error);
     if (const GLenum error = CheckInternalFormat(internalFormat, image.format, image.type))
         return Refuse(error);
     return object;
@@ -106,7 +95,7 @@ TextureObject* CheckTexSubImageArgs(GLContext& ctx, const LevelName& name, const
     TextureObject* object = BoundTextureObject(ctx, name.target);
     if (!object || IsProxy(*object) || object->dimensions != name.dimensions)
         return Refuse(GL_INVALID_ENUM);
-    if (const GLenum error = CheckImageType(image.format, image.type)) return Refuse(error);
+    if (const GLenum error = CheckTypeAgainstFormat(image.format, image.type)) return Refuse(error);
     if (!IsImageFormat(image.format)) return Refuse(GL_INVALID_ENUM);
     if (!IsLevel(name.level)) return Refuse(GL_INVALID_VALUE);
 
@@ -339,8 +328,8 @@ void APIENTRY glGetTexImage(GLenum target, GLint index, GLenum format, GLenum ty
     TextureObject* object = BoundTextureObject(*ctx, target);
     if (!object || IsProxy(*object)) return RecordError(GL_INVALID_ENUM);
     if (!IsLevel(index)) return RecordError(GL_INVALID_VALUE);
-    if (!IsClientColorFormat(format)) return RecordError(GL_INVALID_ENUM);
-    if (const GLenum error = CheckImageType(format, type)) return RecordError(error);
+    if (!ClientColorFormats::Has(format)) return RecordError(GL_INVALID_ENUM);
+    if (const GLenum error = CheckTypeAgainstFormat(format, type)) return RecordError(error);
 
     const TextureLevel& level = object->levels[index];
     if (!level.texels) return;

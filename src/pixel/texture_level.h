@@ -46,14 +46,6 @@ constexpr bool IsMipmapFilter(GLenum filter) { return filter != GL_NEAREST && fi
 // A size of level 0, without border, as it is some levels down the chain.
 constexpr int MipmapSize(int size, int level) { return size == 0 ? 0 : Max(size >> level, 1); }
 
-// The formats in which a client gives or takes colours.
-constexpr bool IsClientColorFormat(GLenum format) {
-    return (format >= GL_RED && format <= GL_LUMINANCE_ALPHA) || format == GL_ABGR_EXT ||
-           format == GL_BGR_EXT || format == GL_BGRA_EXT;
-}
-
-constexpr bool IsPlainPixelType(GLenum type) { return type >= GL_BYTE && type <= GL_FLOAT; }
-
 constexpr bool IsPowerOfTwoOrZero(int size) { return size >= 0 && (size & (size - 1U)) == 0; }
 
 // Makes a client's image the source of `info`.

@@ -2,20 +2,19 @@
 #include "core/protocol.h"
 #include "geometry/transform.h"
 #include "pixel/texture_level.h"
+#include "state/colors.h"
 
 namespace kestrel {
 namespace {
 
 constexpr int NOT_A_PARAMETER = -1;
-constexpr float INTEGER_TO_UNIT = 0x1p-31f;
 
 float ClampToUnit(GLfloat value) { return Clamp(value, 0.0f, 1.0f); }
-float ClampToUnit(GLint value) { return ClampToUnit(float(value) * INTEGER_TO_UNIT); }
+float ClampToUnit(GLint value) { return ClampToUnit(IntegerColorToFloat(value)); }
 
 template <class T>
 Color ClampColor(const T* values) {
-    return {ClampToUnit(values[0]), ClampToUnit(values[1]), ClampToUnit(values[2]),
-            ClampToUnit(values[3])};
+    return ClampChannels(ColorFromValues(values), 0, 1);
 }
 
 GLenum NearestEnum(GLfloat value) { return GLenum(RoundToInt(value)); }

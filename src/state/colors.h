@@ -12,9 +12,11 @@ inline Color ColorFromValues(const GLfloat* values) {
 }
 
 // The range of the integers maps to -1 to 1.
+constexpr float IntegerColorToFloat(GLint value) { return float(value) * 0x1p-31f; }
+
 inline Color ColorFromValues(const GLint* values) {
-    constexpr float UNIT = 0x1p-31f;
-    return Color{float(values[0]), float(values[1]), float(values[2]), float(values[3])} * UNIT;
+    return {IntegerColorToFloat(values[0]), IntegerColorToFloat(values[1]),
+            IntegerColorToFloat(values[2]), IntegerColorToFloat(values[3])};
 }
 
 inline Color ClampChannels(const Color& c, float low, float high) {

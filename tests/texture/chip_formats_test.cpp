@@ -8,7 +8,7 @@ namespace {
 using namespace texturing;
 
 // Small, narrow, short, folded and whole-tile levels; the chains pass through many more sizes.
-constexpr std::pair<int, int> SIZES[] = {{1, 1},   {2, 1},    {2, 2},    {4, 4},   {8, 128},
+constexpr std::pair<int, int> SIZES[] = {{1, 1},   {2, 1},    {2, 2},    {4, 4},    {8, 128},
                                          {32, 64}, {128, 64}, {256, 16}, {2048, 2}, {1, 2048}};
 
 int LevelCount(int width, int height) { return std::bit_width(unsigned(std::max(width, height))); }
@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(, ChipFormat, testing::ValuesIn(FORMATS),
 TEST(ChipFormats, IndicesShowEveryTexelOfEveryLevel) {
     Stage stage;
     const Image palette = Noise(256, 1);
-    glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 256, GL_RGBA, GL_UNSIGNED_BYTE, palette.Pixels().data());
+    glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 256, GL_RGBA, GL_UNSIGNED_BYTE,
+                    palette.Pixels().data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     CheckChains(stage, [&](int level, int width, int height) {
         std::vector<uint8_t> indices;
@@ -105,6 +106,17 @@ TEST(ChipFormats, IndicesShowEveryTexelOfEveryLevel) {
                      GL_UNSIGNED_BYTE, indices.data());
         return AsShown(image, GL_RGBA, 4, 4);
     });
+}
+
+TEST(ChipFormats, TheLargestTextureShowsItsFarCorner) {
+    Stage stage;
+    constexpr int SIDE = 2048;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIDE, SIDE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    SetSubImage(Noise(40, 40), SIDE - 40, SIDE - 40);
+    const unsigned free = machine::FreeVideoMemory();
+    stage.DrawPiece(SIDE - 40, SIDE - 40, 40, 40, SIDE, SIDE);
+    EXPECT_EQ(Image::ReadPixels(0, 0, 40, 40), Noise(40, 40));
+    EXPECT_GE(free - machine::FreeVideoMemory(), 4u * SIDE * SIDE);
 }
 
 TEST(ChipFormats, LevelsGivenInDifferentDitherStatesFormOneChain) {
@@ -132,8 +144,9 @@ Image AppendBlocks(std::vector<qztc_reference::Block>& blocks, int width, int he
     blocks.insert(blocks.end(), level.begin(), level.end());
 
     Image image(width, height);
-    std::ranges::transform(qztc_reference::Decode(level, width, height), image.Data(),
-                           [](auto c) { return Rgba{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])}; });
+    std::ranges::transform(qztc_reference::Decode(level, width, height), image.Data(), [](auto c) {
+        return Rgba{uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2])};
+    });
     return image;
 }
 

@@ -41,9 +41,25 @@ TEST(TextureImage, IndicesBecomeColorsThroughThePixelMaps) {
     for (const GLenum map : {GL_PIXEL_MAP_I_TO_G, GL_PIXEL_MAP_I_TO_A}) glPixelMapfv(map, 2, ramp);
     const uint8_t indices[] = {0, 1};
     for (const GLenum internalFormat : {GL_RGBA, GL_COLOR_INDEX8_EXT}) {
-        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 2, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, indices);
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 2, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE,
+                     indices);
         EXPECT_EQ(GetImage().Pixels(), (std::vector<Rgba>{{0, 0, 0, 0}, test::GREEN}));
     }
+}
+
+TEST(TextureImage, AnIndexVisualCopiesIndicesIntoIndexLevels) {
+    test::GlBitmap bitmap({.colorBits = 8});
+    const uint8_t indices[] = {0, 0};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_COLOR_INDEX8_EXT, 2, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE,
+                 indices);
+    glClearIndex(1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_GL_ERROR(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 1, 0, 0, 0, 1, 1), GL_NO_ERROR);
+    EXPECT_GL_ERROR(SetSubImage(Noise(1, 1), 0, 0), GL_INVALID_OPERATION);
+
+    const float ramp[] = {0, 1};
+    glPixelMapfv(GL_PIXEL_MAP_I_TO_R, 2, ramp);
+    EXPECT_EQ(GetImage().Pixels(), (std::vector<Rgba>{{0, 0, 0, 0}, {255, 0, 0, 0}}));
 }
 
 TEST(TextureImage, BordersAreStoredAndTakeSubImages) {
@@ -64,7 +80,8 @@ TEST(TextureImage, OneDimensionalImagesWithAndWithoutBorder) {
     for (const int border : {0, 1}) {
         Image image = Noise(32 + 2 * border, 1);
         test::ClearTo(test::GREEN);
-        glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, image.Width(), border, GL_RGBA, GL_UNSIGNED_BYTE, image.Data());
+        glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, image.Width(), border, GL_RGBA, GL_UNSIGNED_BYTE,
+                     image.Data());
         glTexSubImage1D(GL_TEXTURE_1D, 0, 5, 1, GL_RGBA, GL_UNSIGNED_BYTE, &test::RED);
         glCopyTexSubImage1D(GL_TEXTURE_1D, 0, 7, 0, 0, 1);
         image.At(5 + border, 0) = test::RED;
@@ -156,7 +173,11 @@ TEST(TextureImage, RefusedImagesChangeNothing) {
         {.error = GL_INVALID_VALUE, .level = -3, .internalFormat = QZTC},
         {.error = GL_INVALID_VALUE, .level = -12, .internalFormat = QZTC, .format = QZTC},
         {.error = GL_INVALID_VALUE, .level = INT_MIN, .internalFormat = QZTC, .format = QZTC},
-        {.error = GL_INVALID_VALUE, .level = -1, .internalFormat = QZTC, .width = 4096, .format = QZTC},
+        {.error = GL_INVALID_VALUE,
+         .level = -1,
+         .internalFormat = QZTC,
+         .width = 4096,
+         .format = QZTC},
         {.error = GL_INVALID_VALUE, .level = 2, .width = 1 << 30},
         {.error = GL_INVALID_VALUE, .internalFormat = QZTC, .format = GL_LUMINANCE},
         {.error = GL_INVALID_VALUE, .internalFormat = GL_COLOR_INDEX8_EXT},
@@ -168,17 +189,24 @@ TEST(TextureImage, RefusedImagesChangeNothing) {
         {.error = GL_INVALID_VALUE, .format = QZTC},
     };
     for (const Case& c : cases) {
-        glTexImage2D(c.target, c.level, c.internalFormat, c.width, 4, c.border, c.format, c.type, &pixel);
+        glTexImage2D(c.target, c.level, c.internalFormat, c.width, 4, c.border, c.format, c.type,
+                     &pixel);
         EXPECT_EQ(glGetError(), c.error) << "case " << &c - cases;
     }
 
-    for (const auto& [offset, size] : {std::pair{-1, 1}, {7, 2}, {0, -1}, {INT_MAX, 2}, {2, INT_MAX}}) {
-        EXPECT_GL_ERROR(glTexSubImage2D(GL_TEXTURE_2D, 0, offset, 0, size, 1, GL_RGBA, GL_BYTE, &pixel), GL_INVALID_VALUE);
-        EXPECT_GL_ERROR(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, offset, 0, 0, 1, size), GL_INVALID_VALUE);
+    for (const auto& [offset, size] :
+         {std::pair{-1, 1}, {7, 2}, {0, -1}, {INT_MAX, 2}, {2, INT_MAX}}) {
+        EXPECT_GL_ERROR(
+            glTexSubImage2D(GL_TEXTURE_2D, 0, offset, 0, size, 1, GL_RGBA, GL_BYTE, &pixel),
+            GL_INVALID_VALUE);
+        EXPECT_GL_ERROR(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, offset, 0, 0, 1, size),
+                        GL_INVALID_VALUE);
     }
     EXPECT_GL_ERROR(glCopyTexImage2D(GL_TEXTURE_2D, 0, 3, 0, 0, 8, 8, 0), GL_INVALID_ENUM);
-    EXPECT_GL_ERROR(glCopyTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGB, 0, 0, 8, 8, 0), GL_INVALID_ENUM);
-    EXPECT_GL_ERROR(glGetTexImage(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, GL_BYTE, &pixel), GL_INVALID_ENUM);
+    EXPECT_GL_ERROR(glCopyTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGB, 0, 0, 8, 8, 0),
+                    GL_INVALID_ENUM);
+    EXPECT_GL_ERROR(glGetTexImage(GL_PROXY_TEXTURE_2D, 0, GL_RGBA, GL_BYTE, &pixel),
+                    GL_INVALID_ENUM);
     EXPECT_GL_ERROR(glGetTexImage(GL_TEXTURE_2D, 12, GL_RGBA, GL_BYTE, &pixel), GL_INVALID_VALUE);
     EXPECT_GL_ERROR(glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_BITMAP, &pixel), GL_INVALID_ENUM);
 

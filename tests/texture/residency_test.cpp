@@ -22,12 +22,11 @@ void MakeTextures(GLuint count) {
     glEnable(GL_TEXTURE_2D);
 }
 
-bool IsResident(GLuint name) {
-    glDisable(GL_TEXTURE_2D);
+bool DrawsWithoutANewSurface(GLuint name) {
+    const unsigned creations = machine::CallCount(Call::SURFACE_CREATION);
     glBindTexture(GL_TEXTURE_2D, name);
-    const bool resident = Parameter(GL_TEXTURE_RESIDENT);
-    glEnable(GL_TEXTURE_2D);
-    return resident;
+    Stage::DrawPiece(0, 0, 1, 1, SIDE, SIDE);
+    return machine::CallCount(Call::SURFACE_CREATION) == creations;
 }
 
 // Draws the textures side by side with nothing read back in between, so that an eviction meets
@@ -68,9 +67,9 @@ TEST(Residency, TheOldestGoesFirstHoweverRecentlyUsed) {
     machine::SetFreeVideoMemory(0);
     glBindTexture(GL_TEXTURE_2D, 4);
     EXPECT_TRUE(stage.ChipShows(ImageOf(4)));
-    EXPECT_FALSE(IsResident(1));
-    EXPECT_TRUE(IsResident(2));
-    EXPECT_TRUE(IsResident(3));
+    EXPECT_TRUE(DrawsWithoutANewSurface(2));
+    EXPECT_TRUE(DrawsWithoutANewSurface(3));
+    EXPECT_FALSE(DrawsWithoutANewSurface(1));
 }
 
 TEST(Residency, ASteadyFrameUploadsNothing) {
@@ -95,7 +94,8 @@ TEST(Residency, ASteadyFrameUploadsNothing) {
 
 TEST(Residency, TurningMipmapsOnUploadsTheOtherLevels) {
     Stage stage;
-    for (int level = 0; level <= 4; ++level) SetImage(Noise(16 >> level, 16 >> level), GL_RGBA, level);
+    for (int level = 0; level <= 4; ++level)
+        SetImage(Noise(16 >> level, 16 >> level), GL_RGBA, level);
     EXPECT_TRUE(stage.ChipShows(Noise(16, 16)));
     SetFilters(GL_NEAREST_MIPMAP_NEAREST);
     EXPECT_TRUE(stage.ChipShows(Noise(1, 1)));

@@ -17,7 +17,9 @@ inline Image Noise(int width, int height, unsigned seed = 1) {
     std::minstd_rand random(seed * 7919 + width * 31 + height);
     auto next = [&] { return uint8_t(random() >> 8); };
     Image image(width, height);
-    std::generate_n(image.Data(), width * height, [&] { return Rgba{next(), next(), next(), next()}; });
+    std::generate_n(image.Data(), width * height, [&] {
+        return Rgba{next(), next(), next(), next()};
+    });
     return image;
 }
 
@@ -82,11 +84,7 @@ public:
     static constexpr int SIDE = 64;
 
     explicit Stage(const test::WindowOptions& options = {.alphaBits = 8}) : GlWindow(options) {
-        // A loaded projection, unlike glOrtho's, lets the chip draw mipmaps.
-        const float projection[16] = {2.0f / SIDE, 0, 0, 0, 0, 2.0f / SIDE, 0, 0, 0, 0, 1, 0, -1, -1, 0, 1};
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(projection);
-        glMatrixMode(GL_MODELVIEW);
+        test::PixelOrtho(*this);
         glDisable(GL_DITHER);
         glEnable(GL_TEXTURE_2D);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -115,11 +113,14 @@ public:
             return testing::AssertionFailure() << (chipDrew ? "the chip" : "software") << " drew";
         if (const int wrong = test::CountDifferences(shown, expected, tolerance))
             return testing::AssertionFailure()
-                   << wrong << " texels are wrong, by up to " << test::MaxDifference(shown, expected)
-                   << "; the first is " << shown.At(0, 0) << " for " << expected.At(0, 0);
+                   << wrong << " texels are wrong, by up to "
+                   << test::MaxDifference(shown, expected) << "; the first is " << shown.At(0, 0)
+                   << " for " << expected.At(0, 0);
         return testing::AssertionSuccess();
     }
-    auto ChipShows(const Image& expected, int tolerance = 0) { return Shows(expected, true, tolerance); }
+    auto ChipShows(const Image& expected, int tolerance = 0) {
+        return Shows(expected, true, tolerance);
+    }
     auto SoftwareShows(const Image& expected) { return Shows(expected, false); }
 
     static void DrawPiece(int x, int y, int w, int h, int width, int height) {
@@ -159,9 +160,9 @@ inline Image AsShown(const Image& image, GLenum baseFormat, int colorBits = 8, i
 }
 
 // Passes when a command records exactly this error.
-#define EXPECT_GL_ERROR(command, error)                    \
-    do {                                                   \
-        command;                                           \
+#define EXPECT_GL_ERROR(command, error)                     \
+    do {                                                    \
+        command;                                            \
         EXPECT_EQ(glGetError(), GLenum(error)) << #command; \
     } while (false)
 
