@@ -205,11 +205,6 @@ void EmitFetchAttributes(Generator& a) {
         WithNextElement(a, arrays.normal, a.scratch.normalCursor,
                         [&](auto& array) { EmitFetchScaled(a, field::normal, array, 3, 1); });
     if (plan.normalPointerLive && !plan.normalInPlace) a.lea(normal, field::normal);
-
-    if (plan.setsEdgeFlag) {
-        a.movzxByte(ebx, At(&current.edgeFlag));
-        a.mov(field::edgeFlag, ebx);
-    }
 }
 
 void EmitKeepAttributes(Generator& a) {

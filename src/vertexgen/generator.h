@@ -56,7 +56,6 @@ constexpr Memory window = At(record, offsetof(Vertex, window));
 constexpr Memory invW = At(record, offsetof(Vertex, invW));
 constexpr Memory packedColor = At(record, offsetof(Vertex, packedColor));
 constexpr Memory texCoord = At(record, offsetof(Vertex, texCoord));
-constexpr Memory edgeFlag = At(record, offsetof(Vertex, edgeFlag));
 constexpr Memory frontColor = At(record, offsetof(Vertex, frontColor));
 }  // namespace field
 

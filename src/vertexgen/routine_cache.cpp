@@ -39,10 +39,11 @@ RoutineCacheEntry* FindEntry(RoutineCache& cache, const RoutineKey& key) {
     return nullptr;
 }
 
+// The array routine is not protected: geometry drops it whenever it asks for another routine.
 bool IsInstalled(const GLContext& ctx, VertexRoutine routine) {
     const VertexBuffer& buffer = ctx.vertexBuffer;
     return routine == buffer.processVertices2 || routine == buffer.processVertices3 ||
-           routine == buffer.processVertices4 || routine == ctx.routineCache->arrayRoutine;
+           routine == buffer.processVertices4;
 }
 
 // At random, so that a frame that cycles through too many states still finds most of them.
@@ -92,7 +93,6 @@ VertexRoutine CompileVertexRoutine(GLContext& ctx, int vertexSize, uint32_t flag
         GenerateIntoEntry(ctx, plan, *entry);
     }
     cache.lastHit = entry;
-    if (!plan.immediate) cache.arrayRoutine = entry->routine();
     return entry->routine();
 }
 

@@ -19,8 +19,6 @@ struct RoutineCacheEntry {
 struct RoutineCache {
     RoutineCacheEntry entries[ROUTINE_CACHE_SIZE];  // the first one's code begins the code block
     RoutineCacheEntry* lastHit;
-    // What the array draws were last given. They keep it across immediate batches.
-    VertexRoutine arrayRoutine;
 };
 
 }  // namespace kestrel

@@ -13,8 +13,7 @@ enum : uint32_t {
     KEY_NORMAL = 0x1,
     KEY_CULL_VERTEX = BATCH_CULL_VERTEX,
     KEY_CULL_EYE_IS_POINT = BATCH_CULL_EYE_IS_POINT,
-    KEY_EDGE_FLAG = 0x20,
-    KEY_TEXGEN = 0x40,
+    KEY_TEXGEN = 0x20,
 };
 
 uint32_t FrontNeeds(const GLContext& ctx) {
@@ -54,7 +53,6 @@ void PlanFetch(const GLContext& ctx, RoutinePlan& plan) {
                              arrays.enabledArrays & FIELD_TEXCOORD);
     plan.normal = sourceOf(plan.normalPointerLive || (arrays.neededFormats & FIELD_NORMAL),
                            arrays.enabledArrays & FIELD_NORMAL);
-    plan.setsEdgeFlag = arrays.neededFormats & FIELD_EDGE_FLAG;
 
     plan.positionInPlace = arrays.vertex.type == GL_FLOAT;
     plan.normalInPlace = plan.normal == AttributeSource::Array && arrays.normal.type == GL_FLOAT;
@@ -113,8 +111,7 @@ RoutineKey BuildRoutineKey(const GLContext& ctx, const RoutinePlan& plan) {
     const uint32_t needs = FrontNeeds(ctx);
     append(plan.compileFlags | flag(plan.normal != AttributeSource::None, KEY_NORMAL) |
                flag(plan.cullVertex, KEY_CULL_VERTEX) |
-               flag(plan.cullEyeIsPoint, KEY_CULL_EYE_IS_POINT) |
-               flag(plan.setsEdgeFlag, KEY_EDGE_FLAG) | flag(plan.texGen, KEY_TEXGEN),
+               flag(plan.cullEyeIsPoint, KEY_CULL_EYE_IS_POINT) | flag(plan.texGen, KEY_TEXGEN),
            ctx.featureFlags, ctx.state.enables, x86::AddressOf(modelview),
            modelview->composite.kind, plan.vertexSize,
            needs & ~flag(!plan.inlineLighting, VERTEX_FRONT_LIT), !plan.clipCodes);

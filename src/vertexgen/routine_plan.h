@@ -17,7 +17,6 @@ struct RoutinePlan {
     bool immediate;  // the records hold their attributes already, and nothing is fetched
 
     AttributeSource color, texCoord, normal;
-    bool setsEdgeFlag;
     bool positionInPlace, normalInPlace;  // floats, read straight from the client's array
     bool keepsPosition, keepsNormal;      // those are copied into the record, for completion
     bool normalPointerLive;

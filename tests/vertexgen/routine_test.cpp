@@ -97,7 +97,6 @@ Records Fetched(int first, int count) {
         v.normal = current.normal;
         v.texCoord = current.texCoord;
         v.frontColor = ctx.visual.rgba ? current.scaledColor : k::Color{current.index, 0, 0, 0};
-        v.edgeFlag = current.edgeFlag;
         const auto fetch = [&](const k::ClientArray& array, uint32_t bit) {
             if (arrays.enabledMask & bit)
                 array.fetch(ctx, array.pointer + (first + i) * array.stride, v);
@@ -187,9 +186,6 @@ void ExpectSameVertex(Vertex actual, Vertex expected, Tally& tally) {
     if (needs & k::VERTEX_FOG) ExpectClose("fog", &actual.fog, &expected.fog, 1);
     if (needs & k::VERTEX_TEXCOORD)
         ExpectClose("texture", &actual.texCoord.s, &expected.texCoord.s, 4);
-    if (ctx.state.polygon.mode[k::FACE_FRONT] != GL_FILL) {
-        EXPECT_EQ(actual.edgeFlag, expected.edgeFlag);
-    }
 }
 
 // Random GL state and arrays. Each array's last element ends at a guard page.
@@ -219,7 +215,6 @@ public:
         glIndexf(Uniform(0, 200));
         glNormal3fv(RandomVector(-1, 1).data());
         glTexCoord4fv(RandomVector(1, 2).data());
-        glEdgeFlag(OneIn(2));
         SetVertexArray(2 + Below(3), Pick(COORDINATE_TYPES));
         if (!OneIn(4)) SetNormalArray(Pick(NORMAL_TYPES));
         if (!OneIn(4)) SetColorArray(3 + Below(2), Pick(COLOR_TYPES));
