@@ -1,11 +1,10 @@
-// Building and sending the fog table, and the vertex completions that send it.
+// Building and sending the fog table.
 #include "chip/fog_table.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "chip/register_shadow.h"
-#include "core/protocol.h"
 #include "geometry/geometry.h"
 
 namespace kestrel {
@@ -57,38 +56,6 @@ unsigned DepthScale(const FogTableInputs& in) {
     return RoundToInt(remaining > 0 ? Clamp(-std::log2(remaining), 0.0f, largest) : largest);
 }
 
-void InstallPlainCompletion(GLContext& ctx) {
-    ctx.completeVertex[1] = CompleteVertex2;
-    ctx.completeVertex[2] = CompleteVertex3;
-    ctx.completeVertex[3] = CompleteVertex4;
-}
-
-// The first completion after a validation. One outside a batch leaves the table to the primitives.
-template <CompleteVertexProc Complete>
-uint32_t CompleteWithFogTable(GLContext& ctx, Vertex& v, uint32_t needs) {
-    InstallPlainCompletion(ctx);
-    const uint32_t flags = Complete(ctx, v, needs);
-    if (ctx.lockBitsHeld && !ctx.commandBuffer.packetHeader) FlushFogTable(ctx);
-    return flags;
-}
-
-constexpr auto CompleteVertex2WithFogTable = CompleteWithFogTable<CompleteVertex2>;
-constexpr auto CompleteVertex3WithFogTable = CompleteWithFogTable<CompleteVertex3>;
-constexpr auto CompleteVertex4WithFogTable = CompleteWithFogTable<CompleteVertex4>;
-
-uint32_t SkipPrimitiveSetup(GLContext& ctx, Vertex& v, uint32_t) {
-    for (CompleteVertexProc& slot : ctx.completeVertex) slot = DoNothing;
-    return v.flags;
-}
-
-bool NeedsCompletion(const GLContext& ctx) {
-    const VertexNeeds& needs = ctx.vertexNeeds;
-    const uint32_t any = needs.general | needs.face[FACE_FRONT] | needs.face[FACE_BACK];
-    if (any != VERTEX_TEXCOORD) return any;
-    return ctx.state.textureEnables & ENABLE_TEXGEN_ANY ||
-           ctx.textureStack.top->matrix.kind != MATRIX_IDENTITY;
-}
-
 }  // namespace
 
 bool IsFogTableStale(const GLContext& ctx) {
@@ -101,8 +68,7 @@ void BuildFogTable(GLContext& ctx) {
     const FogTableInputs& in = ctx.fogTableInputs = CurrentInputs(ctx);
     const unsigned scale = DepthScale(in);
     const float firstDepth = 1 - 1.0f / float(1 << scale);
-    const unsigned intervals = reg::FOG_TABLE_ENTRIES - (in.mode != GL_LINEAR);
-    const float step = (LAST_DEPTH - firstDepth) / float(intervals);
+    const float step = (LAST_DEPTH - firstDepth) / (reg::FOG_TABLE_ENTRIES - 1);
 
     // The steps are followed from the near plane, through the entries, to the far plane.
     int previous = FogAtDeviceDepth(ctx, in.depthScale < 0 ? 1 : -1);
@@ -125,18 +91,5 @@ void BuildFogTable(GLContext& ctx) {
 }
 
 void EmitFogTable(GLContext& ctx) { EmitStateBlock(ctx, reg::FOG_TABLE, reg::FOG_CONTROL - 1); }
-
-void PickPrimitiveSetupProcs(GLContext& ctx) {
-    PickClipAndProjectProcs(ctx);
-    const bool complete = NeedsCompletion(ctx);
-    ctx.completeVertex[0] = DoNothing;
-    ctx.completeVertex[1] = complete ? CompleteVertex2WithFogTable : SkipPrimitiveSetup;
-    ctx.completeVertex[2] = complete ? CompleteVertex3WithFogTable : SkipPrimitiveSetup;
-    ctx.completeVertex[3] = complete ? CompleteVertex4WithFogTable : SkipPrimitiveSetup;
-    InstallImmediateVertexProcs(ctx);
-
-    // This pick also runs when a matrix changes, which by itself brings no validation.
-    if (IsFogTableStale(ctx)) MarkDirty(ctx, DIRTY_GENERAL);
-}
 
 }  // namespace kestrel

@@ -27,7 +27,4 @@ inline void FlushFogTable(GLContext& ctx) {
         EmitFogTable(ctx);
 }
 
-// GLContext::pickVertexProcs
-void PickPrimitiveSetupProcs(GLContext& ctx);
-
 }  // namespace kestrel

@@ -25,6 +25,7 @@ inline void SetFallback(GLContext& ctx, uint32_t reason, bool applies) {
 void InstallChipPicks(GLContext& ctx);
 
 void PickTextureProcsHw(GLContext& ctx);
+void PickPrimitiveSetupProcs(GLContext& ctx);
 void PickTriangleProcsHw(GLContext& ctx);
 void PickPointProcsHw(GLContext& ctx);
 void PickLineProcsHw(GLContext& ctx);

@@ -120,7 +120,7 @@ TEST_F(ChipTest, FogComesFromTheVertexOrTheTable) {
     EXPECT_EQ(At(5, 5), 0xFF3300CC);
 
     Write(0x28, {0, 0, 0x3300, 0, 0, 0, 0, 0, 1 << 28 | 0x0000FF});
-    Cover(RED, 9 * 63 / 64.0f / 32);
+    Cover(RED, 9 * 63 / 64.0f / 31);
     EXPECT_EQ(At(5, 5), 0xFF3300CC);
 }
 

@@ -65,12 +65,13 @@ const State STATES[] = {
     {"blend", [] { Blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }, 3},
     {"blend by colour", [] { Blend(GL_ONE_MINUS_DST_COLOR, GL_SRC_COLOR); }, 4},
     {"blend by destination alpha", [] { Blend(GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA); }, 3},
-    {"vertex fog", [] { Fog(GL_LINEAR); }, 12},  // software fogs the corners, the chip the pixels
+    // Software fogs the corners and the chip the pixels, so they agree only in thin fog.
+    {"vertex fog", [] { Fog(GL_LINEAR), glFogf(GL_FOG_END, 9); }, 6},
     {"flat vertex fog", [] { Fog(GL_EXP), glShadeModel(GL_FLAT); }},
-    {"linear table fog", [] { Fog(GL_LINEAR), glHint(GL_FOG_HINT, GL_NICEST); }, 8},
-    {"exponential table fog", [] { Fog(GL_EXP2), glHint(GL_FOG_HINT, GL_NICEST); }, 12},
+    {"linear table fog", [] { Fog(GL_LINEAR), glHint(GL_FOG_HINT, GL_NICEST); }, 4},
+    {"exponential table fog", [] { Fog(GL_EXP2), glHint(GL_FOG_HINT, GL_NICEST); }, 4},
     {"table fog in a depth range",
-     [] { Fog(GL_EXP), glHint(GL_FOG_HINT, GL_NICEST), glDepthRange(0.9, 0.1); }, 12},
+     [] { Fog(GL_EXP), glHint(GL_FOG_HINT, GL_NICEST), glDepthRange(0.9, 0.1); }, 4},
     {"texture", EnableQuarteredTexture},
     {"scissor", [] { glEnable(GL_SCISSOR_TEST), glScissor(9, -4, 20, 30); }},
     {"culling", [] { glEnable(GL_CULL_FACE), glFrontFace(GL_CW); }},
@@ -170,6 +171,20 @@ TEST(PointsAndLines, LandOnTheSoftwarePixelsWhateverTheWindowsOrigin) {
     }
 }
 
+TEST(PointsAndLines, AntialiasedLineFadesAlsoWhenFlatShaded) {
+    GlWindow window;
+    PixelOrtho(window);
+    ClearTo(BLACK);
+    glShadeModel(GL_FLAT);
+    glEnable(GL_LINE_SMOOTH);
+    Blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_LINES);
+    glVertex2f(4, 20.75f), glVertex2f(60, 20.75f);
+    glEnd();
+    EXPECT_NEAR(window.ReadPixel(30, 20).r, 191, 1);
+    EXPECT_NEAR(window.ReadPixel(30, 21).r, 64, 1);
+}
+
 TEST(Texturing, ProjectiveCoordinatesSampleAtTheirQuotients) {
     GlWindow window;
     PixelOrtho(window);
@@ -186,6 +201,23 @@ TEST(Texturing, ProjectiveCoordinatesSampleAtTheirQuotients) {
     Image expected(64, 64, GREEN);
     expected.Fill(0, 0, 16, 64, RED);
     EXPECT_EQ(image, expected);
+}
+
+TEST(Texturing, MatrixAndGenerationApplyAfterPlainCoordinates) {
+    GlWindow window;
+    EnableQuarteredTexture();
+    glTexCoord2f(0.25f, 0.25f);
+    const auto drawn = [&] { return DrawOnChip(window, [] { glRecti(-1, -1, 1, 1); }).At(9, 9); };
+    EXPECT_EQ(drawn(), RED);
+    glMatrixMode(GL_TEXTURE);
+    glTranslatef(0.5f, 0, 0);
+    EXPECT_EQ(drawn(), GREEN);
+    glLoadIdentity();
+    const float plane[] = {0, 0, 0, 0.75f};
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
+    glTexGenfv(GL_T, GL_OBJECT_PLANE, plane);
+    glEnable(GL_TEXTURE_GEN_T);
+    EXPECT_EQ(drawn(), BLUE);
 }
 
 TEST(Texturing, MagnificationFilterHoldsWhenItDiffersFromMinification) {

@@ -27,7 +27,7 @@ protected:
     }
 
     static void Draw(int slot) { glRecti(8 * slot, 0, 8 * slot + 8, 8); }
-    int SlotsDrawn() const { return window.Screen().Count({0, 155, 0}, 6) / 64; }
+    int SlotsDrawn() const { return window.Screen().Count({0, 155, 0}, 2) / 64; }
 
     GlWindow window;
 };
@@ -133,6 +133,23 @@ TEST(Threads, DrawingAtOnceEachGetTheirOwnImage) {
     Thread second([&] { draw(203, {0, 0, 1}, GL_ALWAYS); });
 }
 
+// Binding flushes under the driver mutex; a full lock must not want that mutex in turn.
+TEST(Threads, BindingOnOneDoesNotDeadlockWithFullLocksOnAnother) {
+    std::atomic<bool> done = false;
+    Thread reader([&] {
+        GlWindow window({.x = 200});
+        while (!done) window.ReadPixel(0, 0);
+    });
+    GlWindow window;
+    for (int i = 0; i < 200; ++i) {
+        glRectf(0, 0, 0.1f, 0.1f);
+        window.Move(37 + i % 2, 21);
+        wglMakeCurrent(nullptr, nullptr);
+        window.MakeCurrent();
+    }
+    done = true;
+}
+
 TEST(Threads, WordsLeftWaitingSurviveAThreadThatComesAndGoes) {
     GlWindow window;
     PixelOrtho(window);
@@ -189,6 +206,34 @@ TEST(Swap, PresentsTheBackBufferAfterNothingButAClearOrFrontDrawing) {
     glRecti(-1, -1, 1, 1);
     window.Swap();
     EXPECT_EQ(window.Screen().Count(RED), 64 * 64);
+}
+
+TEST(Swap, FollowsMovesAndResizesAlsoUnderPageFlipping) {
+    for (const char* flip : {"OFF", "ON"}) {
+        machine::SetRegistryValue("ICDFlip", flip);
+        GlWindow window({.doubleBuffer = true, .depthBits = 16});
+        glEnable(GL_DEPTH_TEST);
+        for (int size : {40, 150, 20}) {
+            window.Move(size, size + 3, size, size);
+            ClearTo(RED, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            window.Swap();
+            EXPECT_EQ(window.Screen().Count(RED), size * size) << flip;
+            PixelOrtho(window);
+            FillRect(GREEN, size - 8, 0, 8, 8);
+            window.Swap();
+            EXPECT_EQ(window.Screen().Count(GREEN), 64) << flip;
+        }
+    }
+}
+
+TEST(ChipPath, ContextFirstBoundUnderAScreenSaverDrawsInSoftwareAfterwards) {
+    GlWindow early({.x = 200});
+    machine::StartScreenSaver();
+    GlWindow window;
+    glRecti(-1, -1, 1, 1);
+    machine::StopScreenSaver();
+    EXPECT_TRUE(RunsOf([] { glRecti(-1, -1, 1, 1); }).empty());
+    EXPECT_EQ(window.Read().Count(WHITE), 64 * 64);
 }
 
 TEST(Channel, IsOpenedOnceAndClosedWithItsLastUser) {
