@@ -111,9 +111,9 @@ TEST(ChipFormats, IndicesShowEveryTexelOfEveryLevel) {
 TEST(ChipFormats, TheLargestTextureShowsItsFarCorner) {
     Stage stage;
     constexpr int SIDE = 2048;
+    const unsigned free = machine::FreeVideoMemory();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIDE, SIDE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     SetSubImage(Noise(40, 40), SIDE - 40, SIDE - 40);
-    const unsigned free = machine::FreeVideoMemory();
     stage.DrawPiece(SIDE - 40, SIDE - 40, 40, 40, SIDE, SIDE);
     EXPECT_EQ(Image::ReadPixels(0, 0, 40, 40), Noise(40, 40));
     EXPECT_GE(free - machine::FreeVideoMemory(), 4u * SIDE * SIDE);
