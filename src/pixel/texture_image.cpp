@@ -232,9 +232,7 @@ void SetupClientSource(GLContext& ctx, SpanInfo& info, int width, int height, GL
                        GLenum type, const void* pixels, bool tight) {
     info.width = width;
     info.height = height;
-    info.source.format = format;
-    info.source.type = type;
-    info.source.base = static_cast<uint8_t*>(const_cast<void*>(pixels));
+    SetImage(info.source, format, type, pixels);
     SetupUnpackModes(ctx, info, tight);
 }
 

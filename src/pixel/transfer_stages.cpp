@@ -40,9 +40,7 @@ const PixelMap::Entry& EntryAtIndex(const PixelMap& map, uint32_t index) {
 class IndexTransfer {
 public:
     static IndexTransfer ForColors(GLContext& ctx) {
-        // An RGBA visual has no index bits to limit the shift: its indices only address the maps.
-        const int bits = ctx.visual.rgba ? WORD_BITS - 1 : ctx.visual.indexBits;
-        return {ctx, bits, ctx.state.pixel.mapColor, GL_PIXEL_MAP_I_TO_I};
+        return {ctx, ctx.visual.indexBits, ctx.state.pixel.mapColor, GL_PIXEL_MAP_I_TO_I};
     }
     static IndexTransfer ForStencil(GLContext& ctx) {
         return {ctx, ctx.visual.stencilBits, ctx.state.pixel.mapStencil, GL_PIXEL_MAP_S_TO_S};
