@@ -24,6 +24,7 @@ bool Notify(DWORD reason) {
     const std::scoped_lock lock(loader.mutex);
     if (!loader.attached && reason != DLL_PROCESS_ATTACH) return false;
     if (reason == DLL_PROCESS_DETACH) loader.attached = false;
+    loader.exports.enterThread();
     return loader.exports.DllMain(loader.exports.instance, reason, nullptr);
 }
 
@@ -39,6 +40,7 @@ const DriverExports* Driver() {
         if (!loader.exports.DrvValidateVersion(INTERFACE_VERSION))
             Stop("the driver refuses version %lu of the interface", INTERFACE_VERSION);
     }
+    loader.exports.enterThread();
     return &loader.exports;
 }
 
