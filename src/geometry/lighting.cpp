@@ -3,6 +3,7 @@
 #include "geometry/lighting.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "geometry/geometry.h"
 #include "geometry/lighting_tables.h"
@@ -245,19 +246,22 @@ void PickColorMaterialProcs(GLContext& ctx) {
         face == GL_FRONT_AND_BACK ? ApplyColorMaterialBoth : ApplyColorMaterialFace;
 }
 
-// Runs for every glColor, so it works on the bit patterns: a positive float orders as its bits do.
+// Runs for every glColor, hence all four channels at once and no branch.
 void RefreshCurrentColor(GLContext& ctx) {
+    using Channels = float __attribute__((vector_size(sizeof(Color))));
     CurrentAttribs& current = ctx.state.current;
-    const auto scaled = [](float channel) {
-        const uint32_t bits = FloatBits(channel);
-        if (bits <= FloatBits(1.0f)) [[likely]]
-            return channel * COLOR_SCALE;
-        return bits & FLOAT_SIGN ? 0 : COLOR_SCALE;
-    };
-    const Color& given = current.color;
-    const Color color = {scaled(given.r), scaled(given.g), scaled(given.b), scaled(given.a)};
-    current.scaledColor = color;
-    current.packedColor = PackColor(color);
+    Channels color;
+    std::memcpy(&color, &current.color, sizeof color);
+    color = color > 0 ? color : 0;
+    color = (color < 1 ? color : 1) * COLOR_SCALE;
+    std::memcpy(&current.scaledColor, &color, sizeof color);
+
+    // The low byte of each sum is the rounded channel.
+    color += ROUNDING_BIAS;
+    uint8_t sums[4][sizeof(float)];
+    std::memcpy(sums, &color, sizeof color);
+    current.packedColor =
+        uint32_t(sums[3][0]) << 24 | sums[0][0] << 16 | sums[1][0] << 8 | sums[2][0];
 }
 
 }  // namespace kestrel
