@@ -13,7 +13,6 @@ namespace kestrel {
 namespace {
 
 constexpr uint32_t TILE_BYTES = TILE_ROW_BYTES * TILE_ROWS;
-constexpr int LINEAR_WINDOW_PIXELS = 2048;  // in a row
 constexpr uint32_t MAPPED_KINDS[] = {BUFFER_FRONT, BUFFER_BACK, BUFFER_DEPTH};
 
 bool IsWide(const ContextBuffer& buffer) { return buffer.bytesPerPixel == 4; }

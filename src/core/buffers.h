@@ -32,6 +32,8 @@ enum class Storage : uint32_t { NONE = 0, TILED = 1, PLAIN = 0x10 };
 // The chip's tiles, in which the primary, back and depth surfaces are laid out.
 inline constexpr int TILE_ROW_BYTES = 128;
 inline constexpr int TILE_ROWS = 16;
+// The CPU sees such a surface through a linear window, whose rows are this long.
+inline constexpr int LINEAR_WINDOW_PIXELS = 2048;
 
 struct DrawableBuffer {
     DrawableCore* core;

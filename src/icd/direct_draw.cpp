@@ -116,8 +116,9 @@ bool LockPrimaryAddress(Drawable& drawable) {
     if (drawable.flags & DEVICE_SCREEN_SAVER && ctx.drawableCore == &drawable.core) {
         surfacesUsable = false;
         shared.primaryAddress = QueryFrameBufferAddress(ctx);
+        drawable.core.primaryPitch = LINEAR_WINDOW_PIXELS * drawable.core.front.bytesPerPixel;
     }
-    return false;
+    return shared.primaryAddress;
 }
 
 DisplayMode QueryDisplayMode(IDirectDraw& directDraw) {

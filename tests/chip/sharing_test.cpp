@@ -236,6 +236,14 @@ TEST(ChipPath, ContextFirstBoundUnderAScreenSaverDrawsInSoftwareAfterwards) {
     EXPECT_EQ(window.Read().Count(WHITE), 64 * 64);
 }
 
+TEST(ChipPath, ScreenSaversOwnWindowDrawsWithoutSurfaces) {
+    GlWindow early({.x = 200});
+    machine::StartScreenSaver();
+    GlWindow saver({.className = "WindowsScreenSaverClass"});
+    glRecti(-1, -1, 1, 1);
+    EXPECT_EQ(saver.Screen().Count(WHITE), 64 * 64);
+}
+
 TEST(Channel, IsOpenedOnceAndClosedWithItsLastUser) {
     machine::FailEscape(Escape::OPEN_CHANNEL);
     auto unlucky = std::make_unique<GlWindow>(WindowOptions{.doubleBuffer = true});
