@@ -1,6 +1,7 @@
 // The queries by name: glGetBooleanv and its three siblings, glGetPointerv and glGetString.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "geometry/transform.h"
 #include "state/commands.h"
@@ -72,7 +73,7 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_CURRENT_RASTER_TEXTURE_COORDS, Coordinates(Raster(ctx).texCoord)),
     QUERY(GL_CURRENT_RASTER_POSITION, RasterPosition(ctx)),
     QUERY(GL_CURRENT_RASTER_POSITION_VALID, Booleans(ctx.state.current.rasterValid)),
-    QUERY(GL_CURRENT_RASTER_DISTANCE, Floats(Raster(ctx).eye.z)),
+    QUERY(GL_CURRENT_RASTER_DISTANCE, Floats(std::fabs(Raster(ctx).eye.z))),
 
     // Points, lines and polygons.
     QUERY(GL_POINT_SIZE, Floats(ctx.state.point.size.requested)),
