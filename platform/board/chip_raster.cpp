@@ -10,6 +10,7 @@ namespace {
 
 constexpr int Z_BITS = 38;  // depth 1.0 times the largest stored depth still fits 63 bits
 constexpr int64_t Z_ONE = int64_t(1) << Z_BITS;
+constexpr double Z_REACH = 1 << 20;  // depth may leave its range; each pixel is clamped alone
 constexpr uint32_t MAX_DEPTH_16 = 0xFFFF;
 constexpr uint32_t MAX_DEPTH_24 = 0xFFFFFF;
 constexpr int STEP_BITS = 14;  // extra precision of a colour channel along a span
@@ -39,9 +40,9 @@ int FloorWithin(double value, int low, int high) {
 template <class Fixed>
 struct Ramp {
     Ramp() = default;
-    Ramp(double first, double last, int steps, double maximum, double scale)
-        : value(Fixed(Limit(first, 0, maximum) * scale)),
-          step(steps ? (Fixed(Limit(last, 0, maximum) * scale) - value) / steps : 0) {}
+    Ramp(double first, double last, int steps, double minimum, double maximum, double scale)
+        : value(Fixed(Limit(first, minimum, maximum) * scale)),
+          step(steps ? (Fixed(Limit(last, minimum, maximum) * scale) - value) / steps : 0) {}
 
     Fixed At(int i) const { return value + step * i; }
 
@@ -136,12 +137,14 @@ void Rasterizer::DrawSpan(const Gradients& gradients, int y, int first, int last
 
     const int steps = last - first;
     const auto channelRamp = [&](const Gradient& g) {
-        return Ramp<int32_t>(g.At(first, y), g.At(last, y), steps, FULL, 1 << STEP_BITS);
+        return Ramp<int32_t>(g.At(first, y), g.At(last, y), steps, 0, FULL, 1 << STEP_BITS);
     };
     std::array<Ramp<int32_t>, 4> colors;
     std::ranges::transform(gradients.color, colors.begin(), channelRamp);
     const Ramp<int32_t> fog = channelRamp(gradients.fog);
-    const Ramp<int64_t> z(gradients.z.At(first, y), gradients.z.At(last, y), steps, 1, Z_ONE);
+    const Ramp<int64_t> z(gradients.z.At(first, y), gradients.z.At(last, y), steps, -Z_REACH,
+                          Z_REACH, Z_ONE);
+    const auto depthAt = [&](int i) { return std::clamp<int64_t>(z.At(i), 0, Z_ONE); };
 
     const bool lateDepth = depth_ && registers_[DEPTH_AFTER_ALPHA];
     const bool earlyDepth = depth_ && !lateDepth;
@@ -151,7 +154,7 @@ void Rasterizer::DrawSpan(const Gradients& gradients, int y, int first, int last
 
     for (int i = 0; i <= steps; ++i) {
         const int x = first + i;
-        if (earlyDepth && !TestDepth(x, y, z.At(i))) continue;
+        if (earlyDepth && !TestDepth(x, y, depthAt(i))) continue;
 
         Color color;
         for (int c : {BLUE, GREEN, RED, ALPHA}) color[c] = colors[c].At(i) >> STEP_BITS;
@@ -160,13 +163,13 @@ void Rasterizer::DrawSpan(const Gradients& gradients, int y, int first, int last
                              float(gradients.sw.At(x, y)), float(gradients.tw.At(x, y)));
         if (fogged) {
             const uint32_t clear =
-                registers_[FOG_PER_VERTEX] ? fog.At(i) >> STEP_BITS : TableFog(z.At(i));
+                registers_[FOG_PER_VERTEX] ? fog.At(i) >> STEP_BITS : TableFog(depthAt(i));
             for (int c : {BLUE, GREEN, RED}) color[c] = Mix(fogColor[c], color[c], clear);
         }
         if (alphaTest && !Passes(registers_[ALPHA_FUNC], Narrow(color[ALPHA], 255, FULL / 2),
                                  registers_[ALPHA_REFERENCE]))
             continue;
-        if (lateDepth && !TestDepth(x, y, z.At(i))) continue;
+        if (lateDepth && !TestDepth(x, y, depthAt(i))) continue;
         Store(x, y, color);
     }
 }

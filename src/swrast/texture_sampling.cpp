@@ -1,4 +1,6 @@
 // Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
+#include <initializer_list>
+
 #include "swrast/swrast.h"
 #include "swrast/texel_fetch.h"
 #include "swrast/texture_env.h"
@@ -44,11 +46,6 @@ inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float 
     return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS)};
 }
 
-// The result is scaled by FULL_WEIGHT.
-constexpr int32_t Mix(int32_t low, int32_t high, int32_t weight) {
-    return low * FULL_WEIGHT + (high - low) * weight;
-}
-
 constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
     return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
 }
@@ -59,8 +56,9 @@ Texel EachChannel(Blend blend) {
 }
 
 Texel MixTexels(const Texel& low, const Texel& high, int32_t weight) {
-    return EachChannel(
-        [&](auto c) { return RoundToByte(Mix(low.*c, high.*c, weight), WEIGHT_BITS); });
+    return EachChannel([&](auto c) {
+        return RoundToByte(low.*c * (FULL_WEIGHT - weight) + high.*c * weight, WEIGHT_BITS);
+    });
 }
 
 template <TexelFetchProc Fetch>
@@ -100,9 +98,12 @@ struct Samplers {
         Fetch(level, object, y.low, x.high, lowRight);
         Fetch(level, object, y.high, x.low, highLeft);
         Fetch(level, object, y.high, x.high, highRight);
+        const int32_t both = x.weight * y.weight;
+        const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
+        const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
         out = EachChannel([&](auto c) {
-            return RoundToByte(Mix(Mix(lowLeft.*c, lowRight.*c, x.weight),
-                                   Mix(highLeft.*c, highRight.*c, x.weight), y.weight),
+            return RoundToByte(lowLeft.*c * neither + lowRight.*c * right + highLeft.*c * high +
+                                   highRight.*c * both,
                                2 * WEIGHT_BITS);
         });
     }
@@ -228,19 +229,21 @@ float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
 
-// The commonest levels have their fetch built into the samplers.
+template <TexelLayout Layout>
+bool InstallIfRanged(TextureObject& object) {
+    if (object.levels[0].fetchTexel != FetchTexelRanged<Layout>) return false;
+    Samplers<FetchTexelRanged<Layout>>::Install(object);
+    return true;
+}
+
+// Colour levels without a border have their fetch built into the samplers.
 void PickSamplers(TextureObject& object, bool paletted) {
-    constexpr TexelFetchProc FetchTexelRgb8Ranged = FetchTexelRanged<TexelLayout::RGB8>;
-    constexpr TexelFetchProc FetchTexelRgba8Ranged = FetchTexelRanged<TexelLayout::RGBA8>;
-    const TexelFetchProc fetch = object.levels[0].fetchTexel;
-    if (paletted)
-        Samplers<FetchPalettedTexel>::Install(object);
-    else if (fetch == FetchTexelRgb8Ranged)
-        Samplers<FetchTexelRgb8Ranged>::Install(object);
-    else if (fetch == FetchTexelRgba8Ranged)
-        Samplers<FetchTexelRgba8Ranged>::Install(object);
-    else
-        Samplers<FetchThroughLevel>::Install(object);
+    using enum TexelLayout;
+    if (paletted) return Samplers<FetchPalettedTexel>::Install(object);
+    for (auto install : {InstallIfRanged<L8>, InstallIfRanged<LA8>, InstallIfRanged<RGB8>,
+                         InstallIfRanged<RGBA8>, InstallIfRanged<A8>, InstallIfRanged<I8>})
+        if (install(object)) return;
+    Samplers<FetchThroughLevel>::Install(object);
 }
 
 }  // namespace
