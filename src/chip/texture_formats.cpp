@@ -116,16 +116,18 @@ enum TexelFormatRow {
 
 constexpr unsigned QZTC_BITS_PER_TEXEL = 8 * sizeof(QztcBlock) / QZTC_BLOCK_TEXELS;
 constexpr auto& SkipCompressedSubImage = DoNothing;
+constexpr auto& StoreTiledSubImageRgb8 = StoreTiledSubImage<Rgb, To8888>;
+constexpr auto& StoreTiledSubImageRgba8 = StoreTiledSubImage<Rgba, To8888>;
 
 constexpr TexelFormat TexelFormatTable[ROW_COUNT] = {
     Tiled<Byte, To8>(TEXEL_CODE_L8),
     Tiled<LuminanceAlpha, To8888>(TEXEL_CODE_8888),
     Tiled<LuminanceAlpha, To44>(TEXEL_CODE_L4A4),
-    Tiled<Rgb, To8888>(TEXEL_CODE_8888),
+    {32, TEXEL_CODE_8888, StoreTiledLevel, StoreTiledSubImageRgb8},
     Tiled<Rgb, To4444>(TEXEL_CODE_4444),
     Tiled<Rgb, To1555>(TEXEL_CODE_1555),
     {QZTC_BITS_PER_TEXEL, TEXEL_CODE_QZTC, StoreCompressedLevel, SkipCompressedSubImage},
-    Tiled<Rgba, To8888>(TEXEL_CODE_8888),
+    {32, TEXEL_CODE_8888, StoreTiledLevel, StoreTiledSubImageRgba8},
     Tiled<Rgba, To4444>(TEXEL_CODE_4444),
     Tiled<Rgba, To1555>(TEXEL_CODE_1555),
     Tiled<Byte, To8>(TEXEL_CODE_A8),

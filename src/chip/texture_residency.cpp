@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "chip/chip.h"
 #include "chip/texture.h"
@@ -277,6 +278,15 @@ void AttachResidentTextureTable(GLContext& ctx) {
     table.users = &ctx;
 }
 
+// Takes the context out of the table's users. True when the last leaves DirectDraw to be released.
+bool ReleaseTextureManager(GLContext& ctx) {
+    const TableLock lock;
+    GLContext** link = &table.users;
+    while (*link != &ctx) link = &(*link)->nextTextureUser;
+    *link = ctx.nextTextureUser;
+    return !table.users && std::exchange(table.directDraw, nullptr);
+}
+
 }  // namespace
 
 bool InitTextureDevice(GLContext& ctx) {
@@ -294,15 +304,7 @@ void DetachResidentTextureTable(GLContext& ctx) {
     ctx.textureMemoryKind = 0;
 
     const DriverMutexLock mutex;
-    {
-        const TableLock lock;
-        GLContext** link = &table.users;
-        while (*link != &ctx) link = &(*link)->nextTextureUser;
-        *link = ctx.nextTextureUser;
-        if (table.users || !table.directDraw) return;
-        table.directDraw = nullptr;
-    }
-    ReleaseDirectDraw();
+    if (ReleaseTextureManager(ctx)) ReleaseDirectDraw();
 }
 
 void RegisterTextureObject(TextureObject& object) {

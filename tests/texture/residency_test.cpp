@@ -166,6 +166,17 @@ TEST(Residency, AnyFailureLeavesTheTextureRightOrSaysOutOfMemory) {
     }
 }
 
+TEST(Residency, AnUploadThatCannotLockIsDrawnInSoftwareAndTriedAgain) {
+    Stage stage;
+    SetImage(ImageOf(1));
+    ASSERT_TRUE(stage.ChipShows(ImageOf(1)));
+    SetSubImage(ImageOf(2), 0, 0);
+    machine::Fail(Call::SURFACE_LOCK);
+    EXPECT_TRUE(stage.SoftwareShows(ImageOf(2)));
+    SetFilters(GL_NEAREST);
+    EXPECT_TRUE(stage.ChipShows(ImageOf(2)));
+}
+
 class SharedTextures : public testing::Test {
 protected:
     SharedTextures() { EXPECT_TRUE(wglShareLists(first->Context(), second.Context())); }
