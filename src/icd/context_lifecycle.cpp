@@ -55,10 +55,6 @@ bool MakeContextCurrent(GLContext& ctx, uint32_t drawableFlags) {
     ctx.chipOptions = (ctx.chipOptions & ~DRAWABLE_FLAGS) | drawableFlags;
     deviceProcs.setFrameBufferBase(ctx, GetPrimaryAddress());
     OpenDriverChannel(ctx);
-    if (!ctx.chipPathLatched) {
-        ctx.chipPathEnabled = surfacesUsable;
-        ctx.chipPathLatched = true;
-    }
 
     if (first) SetupContextBuffers(ctx);
     AttachDrawableBuffers(ctx);

@@ -15,7 +15,7 @@ extern std::atomic<int> attachedThreadCount;
 // dropped and surface locks fail.
 extern std::atomic<bool> surfacesUsable;
 
-// The process-wide driver mutex. It is recursive. Its holder never waits for the hardware lock.
+// The process-wide driver mutex. It is recursive, and is never waited for under the hardware lock.
 class DriverMutexLock {
 public:
     DriverMutexLock();

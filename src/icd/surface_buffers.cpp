@@ -1,4 +1,5 @@
 // Buffers in DirectDraw surfaces: a window's part of the primary, and its off-screen surfaces.
+#include "chip/hardware_lock.h"
 #include "icd/direct_draw.h"
 #include "icd/drawable_buffers.h"
 
@@ -137,6 +138,8 @@ bool CreateDrawableSurface(DrawableBuffer& buffer, int width, int height) {
     buffer.size = pitch * height;
 
     // Under page flipping the surface is never locked again, and its address has to be known.
+    // Locking rewrites a linear window's descriptor, under whoever may be drawing through it.
+    const SubmissionLock exclusive(*CurrentContext());
     if (SUCCEEDED(LockOnce(buffer, *buffer.surface)))
         buffer.surface->Unlock(nullptr);
     else

@@ -57,7 +57,9 @@ const Event EVENTS[] = {
     {"collapse and reopen",
      [](GlWindow& w) {
          w.Move(0, 0, 0, 0);
-         DrawScene(w);
+         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+         glRecti(0, 0, 9, 9);
+         w.Swap();
          w.Move(40, 30, 33, 21);
      }},
     {"lose the focus", [](GlWindow&) { SetFocus(nullptr); }},

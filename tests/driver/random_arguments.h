@@ -1,0 +1,70 @@
+// Arguments for any GL command, chosen by the command's and the parameter's names: mostly sensible,
+// so that the calls get somewhere, and sometimes wild. Pointers are always valid for the call.
+#pragma once
+
+#include <GL/gl.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace test {
+
+struct ArgumentRule;
+
+// Null when the parameter's type alone decides.
+const ArgumentRule* FindArgumentRule(const std::string& command, const std::string& parameter);
+
+class RandomArguments {
+public:
+    explicit RandomArguments(unsigned seed);
+
+    int Below(int limit) { return random_() % limit; }
+    bool OneIn(int times) { return Below(times) == 0; }
+
+    template <class T>
+    T Make(const ArgumentRule* rule) {
+        using Target = std::remove_pointer_t<T>;
+        if constexpr (std::is_floating_point_v<T>)
+            return rule && !OneIn(3) ? T(Integer(rule)) : T(Real());
+        else if constexpr (std::is_integral_v<T>)
+            return T(Integer(rule));
+        else if constexpr (std::is_void_v<Target>)
+            return output_.data();
+        else if constexpr (std::is_void_v<std::remove_const_t<Target>>)
+            return rule ? static_cast<T>(smallWords_.data()) : &floats_[Below(ROOM)];
+        else if constexpr (std::is_const_v<Target>)
+            return Values<std::remove_const_t<Target>>(rule);
+        else
+            return reinterpret_cast<T>(output_.data());
+    }
+
+private:
+    // Pointers into the arrays start below ROOM, and no call reads as far as the rest reaches.
+    static constexpr int ROOM = 4096, ARRAY_SIZE = 1 << 18, RULED_VALUES = 16;
+
+    int32_t Integer(const ArgumentRule* rule);
+    double Real();
+
+    template <class T>
+    const T* Values(const ArgumentRule* rule) {
+        if (rule) {
+            T* values = reinterpret_cast<T*>(ruled_);
+            for (int i = 0; i < RULED_VALUES; i++) values[i] = Make<T>(rule);
+            return values;
+        }
+        if constexpr (std::is_same_v<T, float>) return &floats_[Below(ROOM)];
+        if constexpr (std::is_same_v<T, double>) return &doubles_[Below(ROOM)];
+        return reinterpret_cast<const T*>(&integers_[Below(ROOM)]);
+    }
+
+    std::mt19937 random_;
+    std::vector<float> floats_;
+    std::vector<double> doubles_, output_;
+    std::vector<int32_t> integers_, smallWords_;
+    double ruled_[RULED_VALUES];
+};
+
+}  // namespace test
