@@ -58,8 +58,8 @@ bool DepthTest(GLContext& ctx) {
     const DepthBuffer& buffer = ctx.depthBuffer;
     const Depth depth(ctx);
     return TestAlong<Walker, Masked>(ctx, [&](int i, int x, int y) {
-        void* address = buffer.address<uint8_t>(-buffer.originX, y) +
-                        (x + buffer.originX) * buffer.bytesPerPixel;
+        void* address = buffer.address<uint16_t>(x, y);
+        if (buffer.valueMask > UINT16_MAX) address = buffer.address<uint32_t>(x, y);
         const uint32_t value = buffer.depthOffset + (depth.at(i) >> buffer.depthShift);
         const bool passed = ctx.depthCompare(value, address);
         return Stencil ? FinishStencil(ctx.stencilBuffer, x, y, passed) : passed;

@@ -206,6 +206,28 @@ TEST(Triangle, EachFaceHasItsOwnModeAndColorAndEdgeFlagsHideEdges) {
     }
 }
 
+TEST(Triangle, ChipOutlinesAndSoftwareFillsOfOneBatchKeepTheirOrderAndFlatColors) {
+    GlWindow window({.doubleBuffer = true});
+    PixelOrtho(window);
+    ClearTo(BLACK);
+    glShadeModel(GL_FLAT);
+    glPolygonMode(GL_BACK, GL_LINE);
+    const auto triangle = [](Rgba color, Point a, Point b, Point c) {
+        SetColor(WHITE), Vertex(a), Vertex(b);
+        SetColor(color), Vertex(c);
+    };
+    glBegin(GL_TRIANGLES);
+    triangle(RED, {2.5f, 10.5f}, {2.5f, 60.5f}, {60.5f, 10.5f});
+    triangle(GREEN, {10, 0}, {60, 0}, {10, 50});
+    triangle(BLUE, {20.5f, 2.5f}, {20.5f, 60.5f}, {60.5f, 60.5f});
+    glEnd();
+    const Image image = window.Read();
+    EXPECT_EQ(image.At(5, 10), RED);
+    EXPECT_EQ(image.At(15, 10), GREEN);
+    EXPECT_EQ(image.At(20, 20), BLUE);
+    EXPECT_EQ(image.Count(WHITE), 0);
+}
+
 TEST(Triangle, FogFollowsDistanceWhateverTheShadingAndHint) {
     GlBitmap bitmap({.width = 32, .height = 4});
     PixelOrtho(bitmap);
