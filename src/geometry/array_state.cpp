@@ -165,11 +165,6 @@ uint32_t UsedAttributes(const GLContext& ctx) {
     return used;
 }
 
-void PickArrayLineProcs(GLContext& ctx) {
-    PickArrayRangeProcs(ctx);
-    PickLineStripProcs(ctx);
-}
-
 void PickArrayRangeProcs(GLContext& ctx) {
     VertexArrayState& arrays = ctx.arrays;
     const AttribState& state = ctx.state;
@@ -179,8 +174,7 @@ void PickArrayRangeProcs(GLContext& ctx) {
     PickVertexCulling(ctx);
 
     ctx.outlined = ctx.renderMode != GL_RENDER || state.polygon.mode[FACE_FRONT] != GL_FILL ||
-                   state.polygon.mode[FACE_BACK] != GL_FILL ||
-                   (state.enables & ENABLE_POLYGON_SMOOTH);
+                   state.polygon.mode[FACE_BACK] != GL_FILL;
     const uint32_t used = arrays.neededAttributes = UsedAttributes(ctx);
     arrays.neededFormats = FIELD_VERTEX;
     if (used & ATTRIBUTE_NORMAL) arrays.neededFormats |= FIELD_NORMAL;
@@ -188,6 +182,11 @@ void PickArrayRangeProcs(GLContext& ctx) {
     if (used & ATTRIBUTE_TEXCOORD) arrays.neededFormats |= FIELD_TEXCOORD;
     if (ctx.outlined) arrays.neededFormats |= FIELD_EDGE_FLAG;
     PickArrayFetchProcs(ctx);
+}
+
+void PickArrayLineProcs(GLContext& ctx) {
+    PickArrayRangeProcs(ctx);
+    PickLineStripProcs(ctx);
 }
 
 void PickArrayFetchProcs(GLContext& ctx) {

@@ -186,10 +186,18 @@ struct SelectionState {
     GLuint* openMinimum;
 };
 
+// The straight run that a batch of an antialiased line strip left for the next one to go on with.
+struct PendingLineRun {
+    bool open;
+    Vertex start;
+    float dx, dy;
+};
+
 struct GeometryState {
     VertexBuffer vertexBuffer;
     VertexArrayState arrays;
     VertexStorage clipVertexPool;
+    PendingLineRun pendingRun;
     uint32_t texGenNeeds;  // what generating texture coordinates takes of a vertex
     bool outlined;         // someone looks at the winding or the edge flags of triangles
 

@@ -66,6 +66,7 @@ void ReprojectCarried(GLContext& ctx) {
     VertexArrayState& arrays = ctx.arrays;
     if (!std::memcmp(&arrays.carriedWindow, &ctx.windowTransform, sizeof(WindowTransform))) return;
     ProcessVerticesPlain(ctx, 0, 0, arrays.carried);
+    if (ctx.pendingRun.open) ProcessOneVertex(ctx, ctx.pendingRun.start, 0);
 }
 
 template <GLenum Mode>
@@ -174,10 +175,8 @@ void InstallImmediateVertexProcs(GLContext& ctx) {
     buffer.processVertices2 = render ? BuildVertexRoutine2 : ProcessVerticesPlain;
     buffer.processVertices3 = render ? BuildVertexRoutine3 : ProcessVerticesPlain;
     buffer.processVertices4 = render ? BuildVertexRoutine4 : ProcessVerticesPlain;
-
-    // Polygon modes and the culled face bring no array pick of their own.
-    PickArrayRangeProcs(ctx);
     buffer.copyAttributes = AttributeCopyProc(ctx, UsedAttributes(ctx));
+    InvalidateProcessedArrays(ctx);  // the array routine depends on the same state
 }
 
 void APIENTRY glBegin(GLenum mode) {

@@ -25,6 +25,19 @@ public:
         dx = dy = 0;
     }
 
+    void Resume(PendingLineRun& pending) {
+        start = &pending.start;
+        dx = pending.dx;
+        dy = pending.dy;
+    }
+
+    void Suspend(PendingLineRun& pending) const {
+        pending.open = start != end;
+        CopyVertex(pending.start, *start);
+        pending.dx = dx;
+        pending.dy = dy;
+    }
+
     void Draw() {
         if (start != end) RenderSegment(ctx, *start, *end);
     }
@@ -55,6 +68,8 @@ private:
 void WalkSmoothLineStrip(GLContext& ctx, Vertex* v, int count, BatchPart part) {
     if (!part.continued) ctx.stippleStarted = false;
     StraightRun run(ctx, v[0]);
+    if (part.continued && ctx.pendingRun.open) run.Resume(ctx.pendingRun);
+    ctx.pendingRun.open = false;
     for (int i = 1; i < count; i++) {
         if ((v[i - 1].flags | v[i].flags) & CLIP_CODE_MASK) {
             run.RestartAt(v[i]);
@@ -63,7 +78,10 @@ void WalkSmoothLineStrip(GLContext& ctx, Vertex* v, int count, BatchPart part) {
             run.Add(v[i]);
         }
     }
-    run.Draw();
+    if (part.last)
+        run.Draw();
+    else
+        run.Suspend(ctx.pendingRun);
 }
 
 }  // namespace kestrel

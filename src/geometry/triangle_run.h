@@ -9,7 +9,10 @@ namespace kestrel {
 
 // Which edges of a triangle (a, b, c) are boundaries of its primitive.
 struct TriangleEdges {
-    bool ab, bc, ca;
+    constexpr TriangleEdges(bool ab, bool bc, bool ca) : bits(ab | bc << 1 | ca << 2) {}
+    constexpr bool from(int corner) const { return bits >> corner & 1; }
+
+    uint32_t bits;  // one word, which costs the walks nothing until it is used
 };
 
 inline constexpr TriangleEdges ALL_EDGES = {true, true, true};
@@ -24,7 +27,9 @@ inline TriangleEdges PolygonEdges(const Vertex& a, const Vertex& b, const Vertex
 class ScopedEdges {
 public:
     ScopedEdges(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges)
-        : ab(a.edgeFlag, edges.ab), bc(b.edgeFlag, edges.bc), ca(c.edgeFlag, edges.ca) {}
+        : ab(a.edgeFlag, edges.from(0)),
+          bc(b.edgeFlag, edges.from(1)),
+          ca(c.edgeFlag, edges.from(2)) {}
 
 private:
     ScopedValue<uint32_t> ab, bc, ca;
@@ -63,14 +68,15 @@ public:
                                     bool reversed = false) {
         if (!((a.flags | b.flags | c.flags) & CLIP_CODE_MASK)) [[likely]]
             return AddInside(a, b, c, edges, reversed);
-        if (a.flags & b.flags & c.flags & CLIP_CODE_MASK) return Skip();
+        if (a.flags & b.flags & c.flags & CLIP_CODE_MASK) return Break();
         Close();
         DrawCrossingTriangle(ctx, reversed ? b : a, reversed ? a : b, c, edges);
     }
 
     [[gnu::always_inline]] void AddInside(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges,
                                           bool reversed = false) {
-        if (!FaceTriangle(ctx, a, b, c, reversed)) return Skip();
+        if (!FaceTriangle(ctx, a, b, c, reversed)) [[unlikely]]
+            return Break();
         AddFaced(a, b, c, edges, reversed);
     }
 
@@ -80,8 +86,10 @@ public:
         if (ctx.outlined) [[unlikely]]
             return RenderOutlined(ctx, reversed ? b : a, reversed ? a : b, c, edges);
         // The vertices already sent have the colours of one face.
-        if (Kind != STRIP_NONE && openSign != ctx.areaSign) Close();
-        openSign = ctx.areaSign;
+        if (openSign != ctx.areaSign) [[unlikely]] {
+            Break();
+            openSign = ctx.areaSign;
+        }
         ctx.renderTriangle(ctx, a, b, c);
         if constexpr (Kind != STRIP_NONE) ctx.commandBuffer.stripMode = Kind;
     }
@@ -98,7 +106,8 @@ public:
 private:
     static constexpr uint8_t CLOSED = 2;
 
-    void Skip() {
+    // Ends a strip or fan; a list goes on.
+    void Break() {
         if constexpr (Kind != STRIP_NONE) Close();
     }
 

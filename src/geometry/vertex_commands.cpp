@@ -31,7 +31,7 @@ constexpr auto COPY_PROCS = []<uint32_t... Set>(std::integer_sequence<uint32_t, 
 (std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
 
 template <int Size, class T>
-void SetColor(const T* v) {
+[[gnu::always_inline]] inline void SetColor(const T* v) {
     GLContext& ctx = *CurrentContext();
     ctx.state.current.color = ReadColor<Size>(v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;

@@ -149,8 +149,7 @@ void ExpectWildVerticesStayInside(const GlTarget& target) {
     const double plane[] = {1, 1, 0, 1};
     glClipPlane(GL_CLIP_PLANE0, plane);
     glFogf(GL_FOG_DENSITY, 0.1f);
-    for (const GLenum state : {GL_DITHER, GL_DEPTH_TEST, GL_CLIP_PLANE0, GL_FOG, GL_LIGHTING}) {
-        glEnable(state);
+    const auto drawEveryMode = [&] {
         for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; mode++) {
             for (float& value : vertices) value = VALUES[random() % std::size(VALUES)];
             glDrawArrays(mode, 0, 150);
@@ -158,11 +157,21 @@ void ExpectWildVerticesStayInside(const GlTarget& target) {
             for (int i = 0; i < 150; i++) glArrayElement(149 - i);
             glEnd();
         }
+    };
+    for (const GLenum state : {GL_DITHER, GL_DEPTH_TEST, GL_CLIP_PLANE0, GL_FOG, GL_LIGHTING}) {
+        glEnable(state);
+        drawEveryMode();
     }
     Image image = target.Read();
     EXPECT_LT(image.Count(BLACK), 64 * 64);
     image.Fill(22, 22, 20, 20, BLACK);
     EXPECT_EQ(image, Image(64, 64));
+
+    // An application that breaks its promise of needing no clipping must still do no harm.
+    glHint(GL_CLIP_VOLUME_CLIPPING_HINT_EXT, GL_FASTEST);
+    drawEveryMode();
+    ClearTo(BLUE);
+    EXPECT_EQ(target.Read().Count(BLUE), 64 * 64);
 }
 
 TEST(WildVertices, StayInTheViewportOnTheChip) {

@@ -149,17 +149,17 @@ TEST_F(Immediate, ASmoothLineStripJoinsItsStraightRuns) {
     const auto segments = [](const std::function<void(int)>& vertex) {
         return ChipTrianglesOf([&] {
                    glBegin(GL_LINE_STRIP);
-                   for (int i = 0; i < 60; i++) vertex(i);
+                   for (int i = 0; i < 150; i++) vertex(i);
                    glEnd();
                }).size() /
                TRIANGLES_PER_SEGMENT;
     };
-    EXPECT_EQ(segments([](int i) { glVertex2i(1 + i, 5); }), 1u);
-    EXPECT_EQ(segments([](int i) { glVertex2i(1 + i, 5 + std::max(i - 30, 0)); }), 2u);
-    EXPECT_EQ(segments([](int i) { glVertex2i(2 + std::abs(i - 30), 5); }), 2u);
+    EXPECT_EQ(segments([](int i) { glVertex2f(1 + i / 4.0f, 5); }), 1u);
+    EXPECT_EQ(segments([](int i) { glVertex2f(1 + i / 4.0f, 5 + std::max(i - 130, 0) * 2); }), 2u);
+    EXPECT_EQ(segments([](int i) { glVertex2f(2 + std::abs(i - 71) / 4.0f, 5); }), 2u);
     EXPECT_EQ(segments([](int i) {
                   SetColor(i < 30 ? RED : GREEN);
-                  glVertex2i(1 + i, 5);
+                  glVertex2f(1 + i / 4.0f, 5);
               }),
               2u);
 }
