@@ -125,7 +125,8 @@ bool AllocateStreams(GLContext& ctx, const ListCompileState& state, DisplayList&
 
 }  // namespace
 
-constinit DisplayList EmptyDisplayList = {{1}, KeepList, ExecuteEmptyList, {}, 0, nullptr, false, 0};
+constinit DisplayList EmptyDisplayList = {{1},   KeepList, ExecuteEmptyList, {}, 0, nullptr,
+                                          false, 0};
 
 // Its body differs from every executor's, so that no linker gives it the address of one.
 const uint8_t* StreamEnd(const uint8_t*) { return nullptr; }
@@ -143,7 +144,7 @@ DisplayList* BuildDisplayList(GLContext& ctx, ListCompileState& state) {
     list->refcount = 1;
     list->free = FreeDisplayList;
     list->execute = state.firstOp ? ExecuteListFirstRun : ExecuteEmptyList;
-    list->flags = state.flags | (evaluates ? 0 : LIST_NO_EVALUATORS);
+    list->flags = evaluates ? state.flags : state.flags | LIST_NO_EVALUATORS;
     if (!state.firstOp) return list;
 
     DropUncapturableBlocks(ctx, state);

@@ -96,7 +96,7 @@ constexpr ListFlags FamilyFlag(ListOpcode opcode) {
     if (IsAmong(opcode, Indexd, Indexs) || opcode == Indexub) return LIST_INDEXES;
     if (IsAmong(opcode, RasterPos2d, RasterPos4s)) return LIST_RASTER_POSITIONS;
     if (IsAmong(opcode, Rectd, Rects)) return LIST_RECTANGLES;
-    return opcode == EdgeFlag ? LIST_EDGE_FLAGS : 0;
+    return opcode == EdgeFlag ? LIST_EDGE_FLAGS : ListFlags(0);
 }
 
 extern const CommandExecutors ListOpTable, CaptureOpTable;
