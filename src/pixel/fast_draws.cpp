@@ -11,67 +11,51 @@ namespace {
 constexpr int DITHER_SIZE = 4;
 constexpr int DITHER_TO_BYTE = 17;  // takes the matrix's 0 to 15 to 0 to 255
 
-// Turns three bytes into a pixel. Each channel is worked out in its place, above eight bits of
-// fraction, so that no shift depends on the buffer's layout.
-class PixelPacker {
-public:
-    static PixelPacker Truncating(const ColorBuffer& buffer) { return {buffer, 1, 0}; }
-    static PixelPacker Dithering(const ColorBuffer& buffer, int x, int y) {
-        const int entry = DitherMatrix4x4[y % DITHER_SIZE * DITHER_SIZE + x % DITHER_SIZE];
-        return {buffer, 0, entry * DITHER_TO_BYTE};
+// A channel's level is (byte x (its maximum + `extraLevels`) + `dither`) / 256.
+void FillLookup(Pixel16Lookup& lookup, const ColorBuffer& buffer, int extraLevels, int dither) {
+    for (int channel = RED; channel <= BLUE; channel++) {
+        const int factor = buffer.channelMax[channel] + extraLevels;
+        for (int byte = 0; byte < BYTE_VALUES; byte++)
+            lookup.fields[channel][byte] = (byte * factor + dither) / BYTE_VALUES
+                                           << buffer.channelShift[channel];
     }
+}
 
-    template <GLenum Format>
-    uint16_t pack(const uint8_t* bytes) const {
-        constexpr FormatLayout LAYOUT = LayoutOfFormat(Format);
-        const auto field = [&](int channel) {
-            const uint32_t byte = bytes[LAYOUT.componentOf[channel]];
-            return (byte * factor[channel] + offset[channel]) & mask[channel];
-        };
-        return uint16_t((field(RED) | field(GREEN) | field(BLUE)) >> FRACTION_BITS);
-    }
-
-private:
-    static constexpr int FRACTION_BITS = 8;
-
-    PixelPacker(const ColorBuffer& buffer, int extraLevels, int dither) {
-        for (int channel = RED; channel <= BLUE; channel++) {
-            const int shift = buffer.channelShift[channel];
-            factor[channel] = (buffer.channelMax[channel] + extraLevels) << shift;
-            offset[channel] = dither << shift;
-            mask[channel] = buffer.channelMax[channel] << (shift + FRACTION_BITS);
-        }
-    }
-
-    uint32_t factor[3], offset[3], mask[3];
-};
+void BuildPixel16Lookups(Pixel16Lookups& lookups, const ColorBuffer& buffer) {
+    FillLookup(lookups.truncating, buffer, 1, 0);
+    for (int i = 0; i < DITHER_SIZE * DITHER_SIZE; i++)
+        FillLookup(lookups.dithering[i], buffer, 0, DitherMatrix4x4[i] * DITHER_TO_BYTE);
+    lookups.valid = true;
+}
 
 // Writes every `Stride`th pixel of a row, from pixel `first` on.
 template <GLenum Format, int Stride, bool AlphaTest>
 void DrawPixels16(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y, int first,
-                  const PixelPacker packer) {
-    constexpr FormatLayout LAYOUT = LayoutOfFormat(Format);
+                  const Pixel16Lookup& lookup) {
+    static constexpr FormatLayout LAYOUT = LayoutOfFormat(Format);
+    const auto field = [&](int channel) { return lookup.fields[channel][row[LAYOUT.componentOf[channel]]]; };
     const int step = info.columns.step;
     uint16_t* to = ctx.drawColorBuffer->address<uint16_t>(info.columns.first + first * step, y);
     const uint8_t* const end = row + info.width * LAYOUT.components;
     for (row += first * LAYOUT.components; row < end; row += Stride * LAYOUT.components) {
         if (!AlphaTest || ctx.alphaTestTable[row[LAYOUT.componentOf[ALPHA]]])
-            *to = packer.pack<Format>(row);
+            *to = field(RED) | field(GREEN) | field(BLUE);
         to += Stride * step;
     }
 }
 
 void DrawRgbBytes16(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y) {
     DrawPixels16<GL_RGB, 1, false>(ctx, info, row, y, 0,
-                                   PixelPacker::Truncating(*ctx.drawColorBuffer));
+                                   ctx.pixelLookups.pixel16.truncating);
 }
 
 // One pass for each column of the matrix keeps the dither out of the inner loop.
 void DrawRgbBytes16Dither(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y) {
     for (int first = 0; first < Min(DITHER_SIZE, info.width); first++) {
         const int x = info.columns.first + first * info.columns.step;
+        const int cell = y % DITHER_SIZE * DITHER_SIZE + x % DITHER_SIZE;
         DrawPixels16<GL_RGB, DITHER_SIZE, false>(
-            ctx, info, row, y, first, PixelPacker::Dithering(*ctx.drawColorBuffer, x, y));
+            ctx, info, row, y, first, ctx.pixelLookups.pixel16.dithering[cell]);
     }
 }
 
@@ -79,7 +63,7 @@ template <GLenum Format>
 void DrawRgbaBytes16AlphaTest(const GLContext& ctx, const SpanInfo& info, const uint8_t* row,
                               int y) {
     DrawPixels16<Format, 1, true>(ctx, info, row, y, 0,
-                                  PixelPacker::Truncating(*ctx.drawColorBuffer));
+                                  ctx.pixelLookups.pixel16.truncating);
 }
 
 void CopyIndexBytes8(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y) {
@@ -97,7 +81,7 @@ bool StoresDirectly(const GLContext& ctx, uint32_t features) {
            ctx.state.color.drawBuffer != GL_NONE;
 }
 
-DirectRowWriter ChooseDirectRowWriter(const GLContext& ctx, GLenum format, GLenum type) {
+DirectRowWriter ChooseDirectRowWriter(GLContext& ctx, GLenum format, GLenum type) {
     const PixelModeAttribs& modes = ctx.state.pixel;
     const auto unit = [](float zoom) { return zoom == 1 || zoom == -1; };
     if (type != GL_UNSIGNED_BYTE || !unit(modes.zoomX) || !unit(modes.zoomY)) return nullptr;
@@ -110,6 +94,8 @@ DirectRowWriter ChooseDirectRowWriter(const GLContext& ctx, GLenum format, GLenu
     if (!ctx.visual.rgba)
         return pixelBytes == 1 && format == GL_COLOR_INDEX ? CopyIndexBytes8 : nullptr;
     if (pixelBytes != sizeof(uint16_t)) return nullptr;
+    Pixel16Lookups& lookups = ctx.pixelLookups.pixel16;
+    if (!lookups.valid) BuildPixel16Lookups(lookups, *ctx.drawColorBuffer);
 
     const bool dither = ctx.featureFlags & FEATURE_DITHER;
     if (!(ctx.featureFlags & FEATURE_ALPHA_TEST))

@@ -174,7 +174,7 @@ void BuildPixelByteTables(GLContext& ctx) {
     for (int i = 0; i < BYTE_VALUES; i++)
         lookups.plainBytes.entries[i] =
             ctx.visual.rgba ? perByte * float(i) : Color{float(i & IndexMask(ctx)), 0, 0, 0};
-    lookups.byteRgba.valid = lookups.indexRgba.valid = false;
+    lookups.byteRgba.valid = lookups.indexRgba.valid = lookups.pixel16.valid = false;
 }
 
 void APIENTRY glPixelStorei(GLenum pname, GLint param) {

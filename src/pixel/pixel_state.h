@@ -36,6 +36,17 @@ struct ByteLookup {
     Color entries[BYTE_VALUES];
 };
 
+// What each value of a byte contributes to a 16-bit pixel, as its red, green or blue.
+struct Pixel16Lookup {
+    uint16_t fields[3][BYTE_VALUES];
+};
+
+struct Pixel16Lookups {
+    bool valid;
+    Pixel16Lookup truncating;
+    Pixel16Lookup dithering[16];  // as the dither matrix is laid out
+};
+
 struct PixelLookups {
     // Whether the transfer differs from the identity.
     bool colorTransfer, indexTransfer, depthTransfer, stencilTransfer;
@@ -45,6 +56,7 @@ struct PixelLookups {
     ByteLookup plainBytes;  // without transfer
     // Built on first use.
     ByteLookup byteRgba, byteIndex, indexRgba;
+    Pixel16Lookups pixel16;
     const Color* renderLookup;  // for the draw in hand
 };
 

@@ -63,6 +63,6 @@ inline constexpr uint32_t INDIRECT_FEATURES =
 // Writes one row of a clipped image into the drawable row `y`.
 using DirectRowWriter = void (*)(const GLContext&, const SpanInfo&, const uint8_t* row, int y);
 // Null when the image or the state needs the general path.
-DirectRowWriter ChooseDirectRowWriter(const GLContext& ctx, GLenum format, GLenum type);
+DirectRowWriter ChooseDirectRowWriter(GLContext& ctx, GLenum format, GLenum type);
 
 }  // namespace kestrel
