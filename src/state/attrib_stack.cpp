@@ -13,6 +13,7 @@ namespace kestrel {
 struct AttribStackEntry {
     GLbitfield mask;
     AttribState state;
+    float rasterY;  // in GL's window coordinates, which outlast a change of the window's height
 };
 
 struct ClientAttribStackEntry {
@@ -133,7 +134,11 @@ void RestoreEnableWords(AttribState& state, const AttribState& saved, GLbitfield
 }
 
 // What is kept up to date by the commands themselves, not by validation.
-void DeriveFromRestoredState(GLContext& ctx, GLbitfield mask) {
+void DeriveFromRestoredState(GLContext& ctx, const AttribStackEntry& entry) {
+    const GLbitfield mask = entry.mask;
+    float& rasterY = ctx.state.current.rasterVertex.window.y;
+    if (mask & GL_CURRENT_BIT && WindowYToDrawable(ctx, rasterY) != entry.rasterY)
+        rasterY = WindowYToDrawable(ctx, entry.rasterY);
     if (mask & (GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_CURRENT_BIT)) UpdateColorMaterial(ctx);
     if (mask & GL_FOG_BIT) UpdateFogColor(ctx);
     if (mask & (GL_ENABLE_BIT | GL_SCISSOR_BIT)) ScissorChanged(ctx);
@@ -150,6 +155,7 @@ void APIENTRY glPushAttrib(GLbitfield mask) {
     AttribStackEntry* entry = ctx ? PushEntry(*ctx, ctx->attribStack) : nullptr;
     if (!entry) return;
     entry->mask = mask;
+    entry->rasterY = WindowYToDrawable(*ctx, ctx->state.current.rasterVertex.window.y);
     for (const auto word : ENABLE_WORDS) entry->state.*word = ctx->state.*word;
     for (const AttribGroup& group : GROUPS)
         if (mask & group.bit) CopyGroup(group, entry->state, ctx->state);
@@ -171,7 +177,7 @@ void APIENTRY glPopAttrib() {
     }
     RestoreEnableWords(state, entry->state, entry->mask);
     MarkDirty(*ctx, DIRTY_GENERAL);
-    DeriveFromRestoredState(*ctx, entry->mask);
+    DeriveFromRestoredState(*ctx, *entry);
 }
 
 void APIENTRY glPushClientAttrib(GLbitfield mask) {
