@@ -149,7 +149,7 @@ protected:
         if (length > 8) {
             ASSERT_FALSE(expected.empty());
         }
-        for (int path = ARRAYS; path < LIST; path++) {
+        for (int path = ARRAYS; path < PATHS; path++) {
             const Primitives actual = witness([&] { scatter.Draw(GetParam(), Path(path)); });
             EXPECT_TRUE(SamePrimitives(expected, actual, colorTolerance))
                 << "length " << length << ", path " << path;
