@@ -69,7 +69,8 @@ RangeInputs CurrentRangeInputs(const GLContext& ctx) {
     RangeInputs inputs = {};
     inputs.window = ctx.windowTransform;
     if (taken & FIELD_COLOR) inputs.color = current.color;
-    if (taken & FIELD_INDEX) inputs.index = current.index;
+    if (taken & FIELD_INDEX || ctx.state.enables & ENABLE_INDEX_MATERIAL)
+        inputs.index = current.index;
     if (taken & FIELD_NORMAL) inputs.normal = current.normal;
     if (taken & FIELD_TEXCOORD) inputs.texCoord = current.texCoord;
     if (taken & FIELD_EDGE_FLAG) inputs.edgeFlag = current.edgeFlag;

@@ -161,6 +161,19 @@ TEST_P(StalePicks, EyeLinearRAndQGetEyeCoordinates) {
     EXPECT_EQ(Count(GREEN), SIZE * SIZE);
 }
 
+TEST(Validation, ALockedRangeFollowsTheIndexThatTheMaterialTracks) {
+    GlBitmap bitmap({.colorBits = 8});
+    const GLfloat triangle[] = {-1, -1, 1, -1, 0, 1};
+    glVertexPointer(2, GL_FLOAT, 0, triangle);
+    for (const GLenum cap : {GL_VERTEX_ARRAY, GL_LIGHTING, GL_INDEX_MATERIAL_SGI}) glEnable(cap);
+    glLockArraysEXT(0, 3);
+    for (const unsigned index : {16, 32}) {
+        glIndexi(index);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        EXPECT_EQ(bitmap.Raw(32, 32), index);
+    }
+}
+
 TEST(Validation, FeaturesAreThoseThatCanHaveAnEffect) {
     {
         GlWindow window;
