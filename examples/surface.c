@@ -3,7 +3,7 @@
 
 static const GLfloat HEIGHTS[4][4] = {
     {1.2f, -1.5f, 1.0f, -0.6f},
-    {-0.5f, 2.8f, -1.5f, 0.4f},
+    {-0.5f, 2.2f, -1.5f, 0.4f},
     {0.3f, 1.0f, -2.0f, -0.4f},
     {-0.9f, 1.4f, -0.6f, 1.3f},
 };
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
 
     ReadArguments(argc, argv);
     HDC dc = OpenWindow((PIXELFORMATDESCRIPTOR){.cDepthBits = 24});
-    SetCamera((float)width / height, 7.5f, 24);
+    SetCamera((float)width / height, 6.6f, 24);
     glRotatef(28, 0, 1, 0);
     glClearColor(0.93f, 0.93f, 0.9f, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     glMap2f(GL_MAP2_VERTEX_3, 0, 1, 3, 4, 0, 1, 12, 4, points[0]);
     glEnable(GL_MAP2_VERTEX_3);
     glEnable(GL_AUTO_NORMAL);
+    glFrontFace(GL_CW); /* as a mesh is wound, seen from where its normals point */
 
     glPushAttrib(GL_LIGHTING_BIT | GL_POLYGON_BIT);
     glLightfv(GL_LIGHT0, GL_POSITION, lamp);

@@ -296,7 +296,7 @@ bool InitTextureDevice(GLContext& ctx) {
     const DriverMutexLock mutex;
     AttachResidentTextureTable(ctx);
     ctx.textureMemoryKind = QueryNonLocalVideoMemory(ctx.chipOptions);
-    return true;
+    return table.directDraw;
 }
 
 void DetachResidentTextureTable(GLContext& ctx) {

@@ -198,8 +198,11 @@ Outcome RunScenario(Call kind, unsigned nth) {
     machine::StopFailing();
 
     if (!context) context = wglCreateContext(window.Dc());
-    window.Move(37, 21, SIZE, SIZE);
     EXPECT_TRUE(wglGetCurrentContext() == context || wglMakeCurrent(window.Dc(), context));
+    // A buffer that found no video memory tries again at its next change of size. Until then it is
+    // drawn in software, which has finer texels and other mipmap levels than the chip.
+    if (kind == Call::SURFACE_CREATION || kind == Call::SURFACE_LOCK) window.Move(37, 21, 8, 8);
+    window.Move(37, 21, SIZE, SIZE);
     glGetError();
     outcome.afterwards = DrawFrame(window);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
@@ -228,9 +231,7 @@ TEST_P(Faults, NoneCrashesLeaksOrLastsBeyondItself) {
         EXPECT_EQ(machine::FailuresInjected(), injected + 1);
         EXPECT_TRUE(outcome.error == GL_NO_ERROR || outcome.error == GL_OUT_OF_MEMORY)
             << outcome.error;
-        // A buffer that found no video memory is drawn in software, which rounds in its own way.
-        EXPECT_LE(MaxDifference(outcome.afterwards, sound.afterwards),
-                  kind == Call::SURFACE_CREATION || kind == Call::SURFACE_LOCK ? 255 : 0);
+        EXPECT_EQ(outcome.afterwards, sound.afterwards);
 
         machine::Resources after = machine::LiveResources();
         if (kind == Call::ESCAPE) {

@@ -31,9 +31,9 @@ public:
             return rule && !OneIn(3) ? T(Integer(rule)) : T(Real());
         else if constexpr (std::is_integral_v<T>)
             return T(Integer(rule));
-        else if constexpr (std::is_void_v<Target>)
+        else if constexpr (std::is_same_v<Target, void>)
             return output_.data();
-        else if constexpr (std::is_void_v<std::remove_const_t<Target>>)
+        else if constexpr (std::is_same_v<Target, const void>)
             return rule ? static_cast<T>(smallWords_.data()) : &floats_[Below(ROOM)];
         else if constexpr (std::is_const_v<Target>)
             return Values<std::remove_const_t<Target>>(rule);
