@@ -162,6 +162,7 @@ TEST_F(Lists, ImagesAreKeptAsTheyWereHoweverLarge) {
     });
     image.Fill(0, 0, SIDE, SIDE, RED);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 1);
+    ClearTo(BLACK);
     glCallList(1);
     const Image drawn = window.Read();
     EXPECT_EQ(drawn.Count(BLUE), 94);
@@ -195,7 +196,8 @@ void RichCommands() {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 17);
     Primitive(GL_POINTS, [] {});
     Primitive(GL_LINE_STRIP, [] { glVertex2i(0, 0), glVertex2i(9, 9); });
-    Primitive(GL_QUADS, [] { glVertex2i(0, 0), glVertex2i(4, 0), glVertex2i(4, 4), glVertex2i(0, 4); });
+    Primitive(GL_QUADS,
+              [] { glVertex2i(0, 0), glVertex2i(4, 0), glVertex2i(4, 4), glVertex2i(0, 4); });
     glTranslatef(2, 0, 0);
 }
 
@@ -226,7 +228,8 @@ void FailEachAllocation(const Commands& prepare, const Commands& risky,
 
 TEST(ListMemory, AFailedEndKeepsTheOldList) {
     int kept = 0;
-    FailEachAllocation([] { CompileStep(1, 1), glNewList(1, GL_COMPILE), RichCommands(); }, glEndList,
+    FailEachAllocation([] { CompileStep(1, 1), glNewList(1, GL_COMPILE), RichCommands(); },
+                       glEndList,
                        [&](bool) {
                            const bool refused = glGetError() == GL_OUT_OF_MEMORY;
                            kept += refused;
