@@ -109,7 +109,8 @@ uint32_t SetMaterialParam(MaterialParams& material, GLenum pname, const Value* v
 
 // Also allowed inside a primitive, whose earlier vertices keep the old material.
 template <class Value>
-void SetMaterial(GLenum face, GLenum pname, const Value* values) {
+void SetMaterial(GLenum face, GLenum pname, const Value* values,
+                 uint32_t (*store)(MaterialParams&, GLenum, const Value*)) {
     GLContext& ctx = *CurrentContext();
     const float shininess = pname == GL_SHININESS ? float(*values) : 0;
     if (const GLenum error = CheckMaterialArgs(face, pname, shininess)) return RecordError(error);
@@ -121,8 +122,8 @@ void SetMaterial(GLenum face, GLenum pname, const Value* values) {
 
     MaterialParams* material = ctx.state.lighting.material;
     uint32_t front = 0, back = 0;
-    if (face != GL_FRONT) back = SetMaterialParam(material[FACE_BACK], pname, values);
-    if (face != GL_BACK) front = SetMaterialParam(material[FACE_FRONT], pname, values);
+    if (face != GL_FRONT) back = store(material[FACE_BACK], pname, values);
+    if (face != GL_BACK) front = store(material[FACE_FRONT], pname, values);
     MaterialChanged(ctx, front, back);
 }
 
@@ -209,19 +210,19 @@ void APIENTRY glLightModeli(GLenum pname, GLint param) {
 }
 
 void APIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
-    SetMaterial(face, pname, params);
+    SetMaterial(face, pname, params, SetMaterialParamf);
 }
 
 void APIENTRY glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
-    SetMaterial(face, pname, params);
+    SetMaterial(face, pname, params, SetMaterialParami);
 }
 
 void APIENTRY glMaterialf(GLenum face, GLenum pname, GLfloat param) {
-    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param);
+    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param, SetMaterialParamf);
 }
 
 void APIENTRY glMateriali(GLenum face, GLenum pname, GLint param) {
-    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param);
+    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param, SetMaterialParami);
 }
 
 void APIENTRY glColorMaterial(GLenum face, GLenum mode) {

@@ -408,7 +408,7 @@ void AddFragmentKnobs(Table& t) {
     t.Add("blend", MOSTLY,
           {DO(glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), DO(glBlendFunc(GL_ONE, GL_ONE)),
            DO(glBlendFunc(GL_DST_COLOR, GL_SRC_COLOR)), DO(glBlendFunc(GL_ONE, GL_ZERO)),
-           DO(glBlendFunc(GL_SRC_ALPHA_SATURATE, GL_ONE))});
+           DO(glBlendFunc(GL_SRC_ALPHA_SATURATE, GL_SRC_COLOR))});
     t.Add("alpha test", OFTEN, {DO(glAlphaFunc(GL_GREATER, 0.4f)), DO(glAlphaFunc(GL_LESS, 0.8f))});
     t.Add("index test", SELDOM,
           {DO(glIndexFuncSGI(GL_GREATER, 50)), DO(glIndexFuncSGI(GL_LESS, 120))});

@@ -270,7 +270,7 @@ void Walk(const GlTarget& target, unsigned walk) {
         ASSERT_TRUE(step.frame.stencil == fresh.stencil);
         changed += i > 0 && fresh.color != steps[i - 1].frame.color;
     }
-    EXPECT_GT(changed, STEPS / 40) << "the walk drew next to nothing";
+    EXPECT_GT(changed, STEPS / 10) << "the walk drew next to nothing";
 }
 
 class RandomWalk : public testing::TestWithParam<unsigned> {};

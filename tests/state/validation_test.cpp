@@ -212,6 +212,8 @@ TEST(Validation, PicksOnlyWhatTheChangeConcerns) {
     glEnable(GL_SCISSOR_TEST);
     Fill();
 
+    constexpr const char* EVERYTHING = "texture triangle point line ";
+    static constexpr GLfloat CENTRED[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1, -1, 0, 0, -1, 0};
     static std::string picks;
     ctx.pickTextureProcs = [](kestrel::GLContext&) { picks += "texture "; };
     ctx.pickTriangleProcs = [](kestrel::GLContext&) { picks += "triangle "; };
@@ -225,7 +227,12 @@ TEST(Validation, PicksOnlyWhatTheChangeConcerns) {
         {[] { glPointSize(2); }, "point "},
         {[] { glLineWidth(2); }, "line "},
         {[] { glDepthMask(GL_FALSE); }, "triangle point line "},
-        {[] { glPushAttrib(0), glPopAttrib(); }, "texture triangle point line "},
+        {[] { glPushAttrib(0), glPopAttrib(); }, EVERYTHING},
+        // The chip's texture pick asks whether the projection is a loaded, centred one.
+        {[] { glMatrixMode(GL_PROJECTION); }, EVERYTHING},
+        {[] { glPushMatrix(), glLoadMatrixf(CENTRED); }, EVERYTHING},
+        {[] { glLoadMatrixf(CENTRED); }, ""},
+        {[] { glPopMatrix(); }, EVERYTHING},
     };
     for (const auto& [change, expected] : cases) {
         picks.clear();
