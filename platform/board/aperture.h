@@ -1,11 +1,11 @@
 // The board as the processor sees it: video memory, and above it four linear windows.
 //
-// Window 0 always shows the screen. Windows 1 and 3 show the colour and the depth surface that their
-// entries in the surface table name. Window 2 only lends its address to textures.
+// Window 0 always shows the screen. Windows 1 and 3 show the colour and the depth surface that
+// their entries in the surface table name. Window 2 only lends its address to textures.
 //
-// The GL driver switches a window with a plain store into the table, which nothing here can hear. So a
-// window is closed whenever such a store may follow, and the fault of the next access opens it on
-// what the table names by then. With one thread and one drawable that never happens; under a
+// The GL driver switches a window with a plain store into the table, which nothing here can hear.
+// So a window is closed whenever such a store may follow, and the fault of the next access opens it
+// on what the table names by then. With one thread and one drawable that never happens; under a
 // debugger, pass these faults on ("handle SIGSEGV nostop").
 //
 // All of this needs the machine lock.

@@ -77,7 +77,8 @@ EscapeAnswer CloseChannel(Arguments arguments, Record&) {
 }
 
 EscapeAnswer RegisterContext(Arguments arguments, Record& output) {
-    output = {Word(&SharedHardwareLock()), WindowAreaOf(arguments[0]), Issue(State().registrations)};
+    output = {Word(&SharedHardwareLock()), WindowAreaOf(arguments[0]),
+              Issue(State().registrations)};
     return ANSWER_DONE;
 }
 
@@ -229,7 +230,8 @@ EscapeAnswer HandleEscape(std::span<const char> input, std::span<char> output) {
     Record reply{};
     const EscapeAnswer answer =
         service->serve(Arguments(request).subspan(ESCAPE_HEADER_WORDS), reply);
-    if (answer == ANSWER_DONE && !output.empty()) memcpy(output.data(), reply.data(), output.size());
+    if (answer == ANSWER_DONE && !output.empty())
+        memcpy(output.data(), reply.data(), output.size());
     CountResources();
     return answer;
 }

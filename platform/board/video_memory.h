@@ -1,7 +1,8 @@
 // The memory behind surfaces and the screen, and the chip's way to it.
 //
-// Textures lie in video memory as raw bytes. A colour or depth surface only reserves its range there:
-// its pixels are kept in a file at the pitch of the linear windows, so that a window can map them.
+// Textures lie in video memory as raw bytes. A colour or depth surface only reserves its range
+// there: its pixels are kept in a file at the pitch of the linear windows, so that a window can map
+// them.
 //
 // All of this needs the machine lock.
 #pragma once

@@ -21,7 +21,9 @@ constexpr DispatchTable NO_CONTEXT_TABLE = {
 [[gnu::used]] constinit thread_local const DispatchTable* threadTable asm("machine_thread_table") =
     &NO_CONTEXT_TABLE;
 
-void DispatchThrough(const DispatchTable* table) { threadTable = table ? table : &NO_CONTEXT_TABLE; }
+void DispatchThrough(const DispatchTable* table) {
+    threadTable = table ? table : &NO_CONTEXT_TABLE;
+}
 
 // In assembly, so that a call costs two instructions in every build and the driver finds the
 // caller's stack as it was.

@@ -54,11 +54,12 @@ std::unique_ptr<Dib> Dib::Create(const BITMAPINFO& info) {
 }
 
 DIBSECTION Dib::Describe() const {
-    return {{0, rows_.width, rows_.height, std::abs(rows_.pitch), 1, header_.biBitCount, bits_.get()},
-            header_,
-            {masks_.red, masks_.green, masks_.blue},
-            nullptr,
-            0};
+    return {
+        {0, rows_.width, rows_.height, std::abs(rows_.pitch), 1, header_.biBitCount, bits_.get()},
+        header_,
+        {masks_.red, masks_.green, masks_.blue},
+        nullptr,
+        0};
 }
 
 uint32_t Dib::ValueOf(COLORREF color) const {
@@ -90,8 +91,9 @@ void Dib::Fill(const RECT& rect, COLORREF color) {
 }
 
 COLORREF Dib::ColorAt(int x, int y) const {
-    const uint32_t value = BitsPerPixel() == 1 ? (rows_.At(0, y)[x / 8] & LEFTMOST_BIT >> x % 8) != 0
-                                               : rows_.Load(x, y);
+    const uint32_t value = BitsPerPixel() == 1
+                               ? (rows_.At(0, y)[x / 8] & LEFTMOST_BIT >> x % 8) != 0
+                               : rows_.Load(x, y);
     if (palette_.empty()) return masks_.Unpack(value);
     return RGB(palette_[value].rgbRed, palette_[value].rgbGreen, palette_[value].rgbBlue);
 }

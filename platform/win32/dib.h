@@ -1,5 +1,5 @@
-// A device-independent bitmap of 1, 8, 16, 24 or 32 bits a pixel. Row 0 is the top row here, however
-// the rows are stored.
+// A device-independent bitmap of 1, 8, 16, 24 or 32 bits a pixel. Row 0 is the top row here,
+// however the rows are stored.
 #pragma once
 
 #include <memory>

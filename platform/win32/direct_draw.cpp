@@ -68,7 +68,8 @@ public:
         if (within) region = Intersect(*region, *within);
 
         RGNDATAHEADER header{sizeof header, RDH_RECTANGLES, region->size(),
-                             region->size() * sizeof(RECT), region->empty() ? RECT{} : region->front()};
+                             region->size() * sizeof(RECT),
+                             region->empty() ? RECT{} : region->front()};
         const DWORD capacity = std::exchange(*bytes, sizeof header + header.nRgnSize);
         if (!list) return DD_OK;
         if (capacity < *bytes) return DDERR_REGIONTOOSMALL;

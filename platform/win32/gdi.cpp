@@ -172,8 +172,8 @@ int WINAPI GetDeviceCaps(HDC, int index) {
     }
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD) {
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits,
+                                HANDLE section, DWORD) {
     MachineLock lock;
     std::unique_ptr<Dib> dib;
     if (!ShouldFail(Call::OBJECT_CREATION) && usage == DIB_RGB_COLORS && !section)

@@ -1,4 +1,5 @@
-// The pixel formats: every kind of colour buffer with every choice of depth, stencil and accumulation.
+// The pixel formats: every kind of colour buffer with every choice of depth, stencil and
+// accumulation.
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -72,7 +73,8 @@ std::optional<Format> FormatOf(int number) {
 
 bool Suits(const Format& format, const DeviceContext& dc) {
     const ColorKind& color = format.color;
-    if (color.flags & PFD_DRAW_TO_WINDOW) return !dc.bitmap && (color.bits == 16 || color.bits == 32);
+    if (color.flags & PFD_DRAW_TO_WINDOW)
+        return !dc.bitmap && (color.bits == 16 || color.bits == 32);
     const Dib* dib = SelectedDib(dc);
     return dib && dib->BitsPerPixel() == color.bits && dib->Masks() == color.masks;
 }
@@ -105,11 +107,12 @@ PIXELFORMATDESCRIPTOR Describe(const Format& format) {
 // Lower is better: first the right buffers, then enough depth bits, then no more than are needed.
 auto Mismatch(const Format& format, const PIXELFORMATDESCRIPTOR& wanted) {
     const auto differs = [](bool has, bool wants) { return int(has != wants); };
-    return std::tuple(differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
-                          differs(format.color.alpha, wanted.cAlphaBits) +
-                          differs(format.stencilBits, wanted.cStencilBits) +
-                          differs(format.accumChannelBits, wanted.cAccumBits),
-                      std::max(wanted.cDepthBits - format.depthBits, 0), format.depthBits);
+    return std::tuple(
+        differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
+            differs(format.color.alpha, wanted.cAlphaBits) +
+            differs(format.stencilBits, wanted.cStencilBits) +
+            differs(format.accumChannelBits, wanted.cAccumBits),
+        std::max(wanted.cDepthBits - format.depthBits, 0), format.depthBits);
 }
 
 // Where the DC's format number is kept; null for the screen.

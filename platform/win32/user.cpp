@@ -203,7 +203,8 @@ BOOL WINAPI ShowWindow(HWND handle, int command) {
 }
 
 BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
-    return Reposition(handle, [&](Window& window) { window.rect = PlacedRect(x, y, width, height); });
+    return Reposition(handle,
+                      [&](Window& window) { window.rect = PlacedRect(x, y, width, height); });
 }
 
 BOOL WINAPI BringWindowToTop(HWND handle) { return Reposition(handle, Raise); }

@@ -1,5 +1,5 @@
-// Windows and their order on the screen. They have no frame and no children, and there is no message
-// queue: a message is a call of the window procedure, on the thread that caused it.
+// Windows and their order on the screen. They have no frame and no children, and there is no
+// message queue: a message is a call of the window procedure, on the thread that caused it.
 #pragma once
 
 #include <optional>

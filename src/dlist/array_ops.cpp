@@ -75,13 +75,14 @@ const uint8_t* ExecuteMap1(const uint8_t* data) {
 }
 
 const uint8_t* ExecuteMap2(const uint8_t* data) {
-    return Map2Op::ExecuteWithPayload(data, [](GLenum target, float u1, float u2, float v1, float v2,
-                                               int uOrder, int vOrder, const uint8_t* points) {
-        const int k = GetMapComponents(target);
-        LiveTable().Map2f(target, u1, u2, k * vOrder, uOrder, v1, v2, k, vOrder,
-                          DataAs<float>(points));
-        return CountMap2Values(k, uOrder, vOrder) * sizeof(float);
-    });
+    return Map2Op::ExecuteWithPayload(
+        data, [](GLenum target, float u1, float u2, float v1, float v2, int uOrder, int vOrder,
+                 const uint8_t* points) {
+            const int k = GetMapComponents(target);
+            LiveTable().Map2f(target, u1, u2, k * vOrder, uOrder, v1, v2, k, vOrder,
+                              DataAs<float>(points));
+            return CountMap2Values(k, uOrder, vOrder) * sizeof(float);
+        });
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ Vertex* FillCached(const GLContext& ctx, Vertex* v, const Vertex* end) {
 
 constexpr auto FillCachedTable = []<uint32_t... Set>(std::integer_sequence<uint32_t, Set...>) {
     return std::array{FillCached<Set>...};
-}(std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
+}
+(std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
 
 // The vertices that inherit an attribute lead the primitive and all hold one value of it, so the
 // first tells whether they are stale.
@@ -93,8 +94,9 @@ void RestoreListAttributes([[maybe_unused]] GLContext& ctx, const PrimitiveBlock
 
 constexpr auto RestoreAttributesTable =
     []<uint32_t... Set>(std::integer_sequence<uint32_t, Set...>) {
-        return std::array{RestoreListAttributes<Set>...};
-    }(std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
+    return std::array{RestoreListAttributes<Set>...};
+}
+(std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
 
 // ---- The choice between the block and the commands
 

@@ -45,11 +45,11 @@ public:
 
     template <class Run>
     static const uint8_t* Execute(const uint8_t* data, Run run) {
-        return Layout::ExecuteWithPayload(data,
-                                          [run](Args... args, uint32_t bytes, const uint8_t* image) {
-                                              run(args..., bytes ? image : nullptr);
-                                              return bytes;
-                                          });
+        return Layout::ExecuteWithPayload(
+            data, [run](Args... args, uint32_t bytes, const uint8_t* image) {
+                run(args..., bytes ? image : nullptr);
+                return bytes;
+            });
     }
 };
 

@@ -118,9 +118,8 @@ const uint8_t* ForEachProperty(const uint8_t* data, Visit visit) {
             if (!(bits & property.bit)) continue;
             const float* values = DataAs<float>(data);
             data += property.count * sizeof(float);
-            ExponentTable* table = property.bit == MATERIAL_SHININESS
-                                       ? Take<ExponentTable*>(data)
-                                       : nullptr;
+            ExponentTable* table =
+                property.bit == MATERIAL_SHININESS ? Take<ExponentTable*>(data) : nullptr;
             visit(faceName == GL_FRONT ? FACE_FRONT : FACE_BACK, property.pname, values, table);
         }
     }

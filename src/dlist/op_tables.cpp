@@ -182,7 +182,8 @@ constexpr InternalExecutors InternalOpTable = []<size_t... I>(std::index_sequenc
                              RaiseInvalidOperationAlt,
                              ExecuteMergedMaterial,
                              RaiseTableTooLarge};
-}(std::make_index_sequence<BEGIN_MODES.size()>());
+}
+(std::make_index_sequence<BEGIN_MODES.size()>());
 
 constexpr InternalExecutors CaptureInternalOpTable = [] {
     InternalExecutors table = InternalOpTable;

@@ -33,7 +33,9 @@ template <GLenum Format, int Stride, bool AlphaTest>
 void DrawPixels16(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y, int first,
                   const Pixel16Lookup& lookup) {
     static constexpr FormatLayout LAYOUT = LayoutOfFormat(Format);
-    const auto field = [&](int channel) { return lookup.fields[channel][row[LAYOUT.componentOf[channel]]]; };
+    const auto field = [&](int channel) {
+        return lookup.fields[channel][row[LAYOUT.componentOf[channel]]];
+    };
     const int step = info.columns.step;
     uint16_t* to = ctx.drawColorBuffer->address<uint16_t>(info.columns.first + first * step, y);
     const uint8_t* const end = row + info.width * LAYOUT.components;
@@ -45,8 +47,7 @@ void DrawPixels16(const GLContext& ctx, const SpanInfo& info, const uint8_t* row
 }
 
 void DrawRgbBytes16(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y) {
-    DrawPixels16<GL_RGB, 1, false>(ctx, info, row, y, 0,
-                                   ctx.pixelLookups.pixel16.truncating);
+    DrawPixels16<GL_RGB, 1, false>(ctx, info, row, y, 0, ctx.pixelLookups.pixel16.truncating);
 }
 
 // One pass for each column of the matrix keeps the dither out of the inner loop.
@@ -54,16 +55,15 @@ void DrawRgbBytes16Dither(const GLContext& ctx, const SpanInfo& info, const uint
     for (int first = 0; first < Min(DITHER_SIZE, info.width); first++) {
         const int x = info.columns.first + first * info.columns.step;
         const int cell = y % DITHER_SIZE * DITHER_SIZE + x % DITHER_SIZE;
-        DrawPixels16<GL_RGB, DITHER_SIZE, false>(
-            ctx, info, row, y, first, ctx.pixelLookups.pixel16.dithering[cell]);
+        DrawPixels16<GL_RGB, DITHER_SIZE, false>(ctx, info, row, y, first,
+                                                 ctx.pixelLookups.pixel16.dithering[cell]);
     }
 }
 
 template <GLenum Format>
 void DrawRgbaBytes16AlphaTest(const GLContext& ctx, const SpanInfo& info, const uint8_t* row,
                               int y) {
-    DrawPixels16<Format, 1, true>(ctx, info, row, y, 0,
-                                  ctx.pixelLookups.pixel16.truncating);
+    DrawPixels16<Format, 1, true>(ctx, info, row, y, 0, ctx.pixelLookups.pixel16.truncating);
 }
 
 void CopyIndexBytes8(const GLContext& ctx, const SpanInfo& info, const uint8_t* row, int y) {

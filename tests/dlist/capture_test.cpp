@@ -25,7 +25,8 @@ protected:
     }
 
     // Runs the list and the commands side by side, each time from other current attributes.
-    void ExpectRunsLike(const Commands& direct, const Commands& call = [] { glCallList(LIST); }) {
+    void ExpectRunsLike(
+        const Commands& direct, const Commands& call = [] { glCallList(LIST); }) {
         for (const float k : {0.25f, 0.5f, 0.75f, 0.75f}) {
             glColor3f(k, 1 - k, 0);
             glNormal3f(0, 1 - k, k);

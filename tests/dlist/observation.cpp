@@ -16,8 +16,9 @@ auto Names(GLenum first, GLenum last) { return std::views::iota(first, last + 1)
 const std::vector<GLenum>& StateNames() {
     static const std::vector<GLenum> names = [] {
         std::vector<GLenum> found;
-        for (const auto range : {Names(0x0B00, 0x0DFF), Names(0x2A00, 0x2A02), Names(0x3000, 0x3005),
-                                 Names(0x4000, 0x4007), Names(0x8000, 0x81FF)})
+        for (const auto range :
+             {Names(0x0B00, 0x0DFF), Names(0x2A00, 0x2A02), Names(0x3000, 0x3005),
+              Names(0x4000, 0x4007), Names(0x8000, 0x81FF)})
             for (const GLenum name : range) {
                 float values[MATRIX_VALUES];
                 glGetFloatv(name, values);
@@ -90,9 +91,8 @@ void Observation::AddAllState() {
         Query("palette", target, TABLE_VALUES,
               [&](float* v) { glGetColorTableEXT(target, GL_RGBA, GL_FLOAT, v); });
     }
-    Query("proxy", 0, 1, [](float* v) {
-        glGetTexLevelParameterfv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, v);
-    });
+    Query("proxy", 0, 1,
+          [](float* v) { glGetTexLevelParameterfv(GL_PROXY_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, v); });
 }
 
 // Whole words are read, and kept in halves, which floats hold exactly.

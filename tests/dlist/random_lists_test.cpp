@@ -168,7 +168,8 @@ Observation Play(Surface surface, unsigned seed, bool fromLists) {
 
 void CheckSeeds(Surface surface, unsigned first, unsigned count) {
     for (unsigned seed = first; seed < first + count; seed++)
-        EXPECT_TRUE(Play(surface, seed, true).Matches(Play(surface, seed, false))) << "seed " << seed;
+        EXPECT_TRUE(Play(surface, seed, true).Matches(Play(surface, seed, false)))
+            << "seed " << seed;
 }
 
 TEST(RandomLists, DrawAsDirectCallsOnTheChip) { CheckSeeds(Surface::CHIP, 0, 30); }

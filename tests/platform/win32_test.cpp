@@ -83,9 +83,9 @@ TEST(Windows, HearOfEverythingThatBefallsThem) {
         machine::StartScreenSaver();
         machine::StopScreenSaver();
     }
-    EXPECT_EQ(heard,
-              (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_KILLFOCUS, WM_SETFOCUS, WM_DISPLAYCHANGE,
-                                 WM_SYSCOMMAND, WM_NCPAINT, WM_KILLFOCUS, WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_EQ(heard, (std::vector<UINT>{WM_WINDOWPOSCHANGED, WM_KILLFOCUS, WM_SETFOCUS,
+                                        WM_DISPLAYCHANGE, WM_SYSCOMMAND, WM_NCPAINT, WM_KILLFOCUS,
+                                        WM_DESTROY, WM_NCDESTROY}));
     EXPECT_EQ(machine::LiveResources().gdiObjects, 0u);
 }
 
@@ -110,7 +110,8 @@ TEST(PixelFormats, FitTheWishesAndTheDevice) {
     machine::ChangeDisplayMode({640, 480, 16});
     EXPECT_EQ(FormatOf(window).cGreenBits, 6);
     EXPECT_EQ(FormatOf(GlBitmap({.context = false})).cRedShift, 16);
-    EXPECT_EQ(FormatOf(GlBitmap({.colorBits = 8, .context = false})).iPixelType, PFD_TYPE_COLORINDEX);
+    EXPECT_EQ(FormatOf(GlBitmap({.colorBits = 8, .context = false})).iPixelType,
+              PFD_TYPE_COLORINDEX);
 }
 
 TEST(Gdi, FillsBitmapsOfEveryDepthAndOrientation) {
@@ -136,15 +137,16 @@ TEST(Gdi, PaintsARegionIntoAOneBitMaskFromTheHighBitDown) {
     } info;
     uint8_t* bits = nullptr;
     const HDC dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                      reinterpret_cast<void**>(&bits), nullptr, 0));
+    SelectObject(dc, CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info),
+                                      DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
     const struct {
         RGNDATAHEADER header{sizeof header, RDH_RECTANGLES, 2, 0, {}};
         RECT rects[2]{{3, 0, 18, 1}, {9, 1, 11, 5}};
     } data;
     FillRgn(dc, ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data)),
             static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    EXPECT_EQ(std::vector(bits, bits + 8), (std::vector<uint8_t>{0x1F, 0xFF, 0xC0, 0, 0, 0x60, 0, 0}));
+    EXPECT_EQ(std::vector(bits, bits + 8),
+              (std::vector<uint8_t>{0x1F, 0xFF, 0xC0, 0, 0, 0x60, 0, 0}));
 }
 
 TEST(Dispatch, GoesThroughTheThreadsLiveTable) {

@@ -9,9 +9,11 @@ namespace {
 
 using namespace texturing;
 
-void SetTable(const Image& entries, GLenum internalFormat = GL_RGBA, GLenum target = GL_TEXTURE_2D) {
+void SetTable(const Image& entries, GLenum internalFormat = GL_RGBA,
+              GLenum target = GL_TEXTURE_2D) {
     const test::GuardedBuffer<Rgba> guarded(entries.Pixels());
-    glColorTableEXT(target, internalFormat, entries.Width(), GL_RGBA, GL_UNSIGNED_BYTE, guarded.data());
+    glColorTableEXT(target, internalFormat, entries.Width(), GL_RGBA, GL_UNSIGNED_BYTE,
+                    guarded.data());
 }
 
 GLint TableParameter(GLenum pname, GLenum target = GL_TEXTURE_2D) {
@@ -30,7 +32,8 @@ Image GetTable() {
 void SetIndexRamp(int width, GLenum internalFormat = GL_COLOR_INDEX8_EXT) {
     std::vector<uint8_t> indices(width);
     std::iota(indices.begin(), indices.end(), 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE, indices.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE,
+                 indices.data());
 }
 
 Image As4444(const Image& entries) { return AsShown(entries, GL_RGBA, 4, 4); }
@@ -39,8 +42,9 @@ TEST(ColorTable, TheChipShowsEachBaseFormat) {
     Stage stage;
     SetIndexRamp(16);
     const Image entries = Noise(16, 1);
-    const std::pair<GLenum, int> cases[] = {{GL_ALPHA, 4},     {GL_LUMINANCE, 5}, {GL_LUMINANCE_ALPHA, 4},
-                                            {GL_INTENSITY, 4}, {GL_RGB, 5},       {GL_RGBA, 4}};
+    const std::pair<GLenum, int> cases[] = {
+        {GL_ALPHA, 4},     {GL_LUMINANCE, 5}, {GL_LUMINANCE_ALPHA, 4},
+        {GL_INTENSITY, 4}, {GL_RGB, 5},       {GL_RGBA, 4}};
     for (const auto& [format, bits] : cases) {
         SetTable(entries, format);
         EXPECT_TRUE(stage.ChipShows(AsShown(entries, format, bits, 4))) << std::hex << format;
@@ -114,11 +118,16 @@ TEST(ColorTable, RefusedTablesChangeNothing) {
     EXPECT_GL_ERROR(SetTable(entries, GL_COLOR_INDEX8_EXT), GL_INVALID_ENUM);
     EXPECT_GL_ERROR(SetTable(Noise(100, 1)), GL_INVALID_VALUE);
     EXPECT_GL_ERROR(SetTable(Noise(16384, 1)), GL_TABLE_TOO_LARGE_EXT);
-    EXPECT_GL_ERROR(glCopyColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 0, 0, 1 << 30), GL_TABLE_TOO_LARGE_EXT);
+    EXPECT_GL_ERROR(glCopyColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 0, 0, 1 << 30),
+                    GL_TABLE_TOO_LARGE_EXT);
     EXPECT_GL_ERROR(glCopyColorTableEXT(GL_PROXY_TEXTURE_2D, GL_RGBA, 0, 0, 8), GL_INVALID_ENUM);
     for (const auto& [start, count] : {std::pair{-1, 1}, {7, 2}, {INT_MAX, 2}, {2, INT_MAX}})
-        EXPECT_GL_ERROR(glColorSubTableEXT(GL_TEXTURE_2D, start, count, GL_RGB, GL_BYTE, &test::RED), GL_INVALID_VALUE);
-    EXPECT_GL_ERROR(glColorSubTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, 0, 0, GL_RGB, GL_BYTE, nullptr), GL_INVALID_ENUM);
+        EXPECT_GL_ERROR(
+            glColorSubTableEXT(GL_TEXTURE_2D, start, count, GL_RGB, GL_BYTE, &test::RED),
+            GL_INVALID_VALUE);
+    EXPECT_GL_ERROR(
+        glColorSubTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, 0, 0, GL_RGB, GL_BYTE, nullptr),
+        GL_INVALID_ENUM);
 
     const Image larger = Noise(16, 1);
     machine::Fail(machine::Call::ALLOCATION);
@@ -132,7 +141,8 @@ TEST(ColorTable, AProxyThatIsTooLargeReadsBackEmpty) {
     test::GlWindow window;
     for (const int width : {8192, 16384}) {
         EXPECT_GL_ERROR(SetTable(Image(width, 1), GL_RGBA, GL_PROXY_TEXTURE_2D), GL_NO_ERROR);
-        EXPECT_EQ(TableParameter(GL_COLOR_TABLE_WIDTH_EXT, GL_PROXY_TEXTURE_2D), width == 8192 ? width : 0);
+        EXPECT_EQ(TableParameter(GL_COLOR_TABLE_WIDTH_EXT, GL_PROXY_TEXTURE_2D),
+                  width == 8192 ? width : 0);
     }
 }
 
