@@ -23,7 +23,7 @@ struct ColorKind {
     DWORD flags;
     bool alpha;
     int bits = 0;  // a window's follow the display mode, so that its format outlives a change
-    ColorMasks masks{};
+    ColorMasks masks{};  // none for colour indices
 };
 
 constexpr ColorKind COLOR_KINDS[] = {
@@ -36,6 +36,8 @@ constexpr ColorKind COLOR_KINDS[] = {
     {BITMAP_ONLY, false, 16, RGB_565},
     {BITMAP_ONLY, false, 16, RGB_555},
     {BITMAP_ONLY, false, 8},
+    {BITMAP_ONLY, false, 16},
+    {BITMAP_ONLY, false, 32},
 };
 constexpr BYTE DEPTH_BITS[] = {0, 16, 24};
 constexpr BYTE STENCIL_BITS[] = {0, 8};
@@ -67,7 +69,7 @@ std::optional<Format> FormatOf(int number) {
         color.masks = ScreenMasks();
     }
     if (color.bits != 32) color.alpha = false;
-    if (color.bits == 8) format.accumChannelBits = 0;
+    if (!color.masks.red) format.accumChannelBits = 0;
     return format;
 }
 
@@ -76,7 +78,7 @@ bool Suits(const Format& format, const DeviceContext& dc) {
     if (color.flags & PFD_DRAW_TO_WINDOW)
         return !dc.bitmap && (color.bits == 16 || color.bits == 32);
     const Dib* dib = SelectedDib(dc);
-    return dib && dib->BitsPerPixel() == color.bits && dib->Masks() == color.masks;
+    return dib && dib->BitsPerPixel() == color.bits && (!color.masks.red || dib->Masks() == color.masks);
 }
 
 void DescribeChannel(DWORD mask, BYTE& bits, BYTE& shift) {
@@ -104,11 +106,11 @@ PIXELFORMATDESCRIPTOR Describe(const Format& format) {
     return pfd;
 }
 
-// Lower is better: first the right buffers, then enough depth bits, then no more than are needed.
+// Lower is better: first the right kind of pixel, then the right buffers, then enough depth bits, then no more than are needed.
 auto Mismatch(const Format& format, const PIXELFORMATDESCRIPTOR& wanted) {
     const auto differs = [](bool has, bool wants) { return int(has != wants); };
-    return std::tuple(
-        differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
+    return std::tuple(differs(format.color.masks.red, wanted.iPixelType == PFD_TYPE_RGBA),
+differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
             differs(format.color.alpha, wanted.cAlphaBits) +
             differs(format.stencilBits, wanted.cStencilBits) +
             differs(format.accumChannelBits, wanted.cAccumBits),

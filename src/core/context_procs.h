@@ -166,7 +166,8 @@ struct ContextProcs {
 
     // Fragments.
     bool (*depthCompare)(uint32_t value, void* address);
-    float (*lineTextureLod)(GLContext&, float a, float b, float c);
+    // The level-of-detail term at a vertex: the texture's scale there, times q squared.
+    float (*lineTextureLod)(GLContext&, float s, float t, float q);
     float (*triangleTextureLod)(GLContext&, const SpanState&, float s, float t, float q);
     TextureFragmentProc textureFragment;
     TextureFragmentProc textureRasterFragment;

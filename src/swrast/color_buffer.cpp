@@ -79,6 +79,7 @@ void InitColorBuffer(ColorBuffer& buffer, GLContext& ctx, int pixelBits) {
     InitContextBuffer(buffer, ctx);
     buffer.bytesPerPixel = Max((pixelBits + 7) / 8, 1);
     buffer.log2BytesPerPixel = FloorLog2(buffer.bytesPerPixel);
+    buffer.fetchVisible = FetchNothing;  // stays for pixels of a size that is never drawn
     buffer.readSpan = ReadSpan;
     buffer.readDestSpan = ReadDestSpan;
     buffer.storeAccumSpan = StoreAccumSpan;
@@ -117,7 +118,6 @@ void InitRgbColorBuffer(ColorBuffer& buffer, GLContext& ctx) {
     buffer.bits = std::popcount(usedBits);
 
     buffer.pickStoreProcs = PickRgbStoreProcs;
-    buffer.fetchVisible = FetchNothing;
     if (visual.colorBits == 16) {
         buffer.pickStoreProcs = PickRgb16StoreProcs;
         buffer.fetchVisible = FetchRgbPixel16;
@@ -129,14 +129,16 @@ void InitRgbColorBuffer(ColorBuffer& buffer, GLContext& ctx) {
 
 void InitIndexColorBuffer(ColorBuffer& buffer, GLContext& ctx) {
     const int bits = ctx.visual.indexBits;
-    InitColorBuffer(buffer, ctx, bits <= 16 ? bits : 32);
+    InitColorBuffer(buffer, ctx, bits);
     buffer.allocate = ResizeColorBuffer<INDEX_ROW_ALIGNMENT>;
     buffer.bits = bits;
     buffer.channelMax[0] = int32_t(bits < 32 ? (1u << bits) - 1 : ~0u);
     buffer.channelMaxFloat = buffer.inverseMax = {1, 1, 1, 1};
-    buffer.fetchVisible = bits <= 8    ? FetchIndexPixel8
-                          : bits <= 16 ? FetchIndexPixel16
-                                       : FetchIndexPixel32;
+    switch (buffer.bytesPerPixel) {
+        case 1: buffer.fetchVisible = FetchIndexPixel8; break;
+        case 2: buffer.fetchVisible = FetchIndexPixel16; break;
+        case 4: buffer.fetchVisible = FetchIndexPixel32; break;
+    }
     buffer.pickStoreProcs = PickIndexStoreProcs;
     buffer.pickStoreProcs(ctx, buffer);
 }

@@ -52,10 +52,12 @@ inline void ApplyFogFactor(const GLContext& ctx, Color& color, float factor) {
 // With the hint GL_NICEST, per-pixel fog interpolates the eye distance in place of the factor.
 inline bool FogsByDistance(const GLContext& ctx) { return ctx.state.hints.fog == GL_NICEST; }
 
+// Where q is not positive, the texture is sampled at its origin.
 inline void ApplyTexture(GLContext& ctx, Color& color, const TextureTerms& terms) {
     constexpr int32_t SMALLEST_DIVISOR_BITS = 0x3FFFFF;
     const float inverse = int32_t(FloatBits(terms.q)) >= SMALLEST_DIVISOR_BITS ? 1 / terms.q : 0;
-    ctx.textureFragment(ctx, color, terms.s * inverse, terms.t * inverse, terms.r * inverse);
+    const float scale = terms.r * inverse * inverse;
+    ctx.textureFragment(ctx, color, terms.s * inverse, terms.t * inverse, scale * scale);
 }
 
 // Texture and per-pixel fog, as far as they are in force.

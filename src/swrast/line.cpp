@@ -103,9 +103,8 @@ void SetupLinePlanes(GLContext& ctx, RasterVertex& from, RasterVertex& to) {
     if (!(ctx.featureFlags & FEATURE_TEXTURE)) return;
 
     for (double* value : {from.value, to.value})
-        value[INTERP_LOD] =
-            value[INTERP_Q] * ctx.lineTextureLod(ctx, float(value[INTERP_S]),
-                                                 float(value[INTERP_T]), float(value[INTERP_Q]));
+        value[INTERP_LOD] = ctx.lineTextureLod(ctx, float(value[INTERP_S]), float(value[INTERP_T]),
+                                               float(value[INTERP_Q]));
     interpolate(INTERP_LOD);
 }
 

@@ -15,7 +15,11 @@ template <class Draw>
 void DrawPoint(GLContext& ctx, const Vertex& v, Draw draw) {
     RasterVertex point;
     if (!PrepareVertex(ctx, v, v, point)) return;
-    point.value[INTERP_LOD] = point.value[INTERP_Q];  // a texel a pixel
+    if (ctx.featureFlags & FEATURE_TEXTURE) {
+        point.value[INTERP_S] = v.texCoord.s / v.texCoord.q;
+        point.value[INTERP_T] = v.texCoord.t / v.texCoord.q;
+        point.value[INTERP_Q] = point.value[INTERP_LOD] = 1;  // a texel a pixel
+    }
     Fragment fragment = MakeFragment(ctx, 0, 0, point.value);
     const SurfaceAccess access(ctx);
     draw(point.x - 0.5, point.y - 0.5, fragment);
@@ -55,7 +59,7 @@ float DiscCoverage(float dx, float dy, float radius) {
     return float(inside) / (POINT_GRID * POINT_GRID);
 }
 
-void RenderSmoothPoint(GLContext& ctx, Vertex& v) {
+void RenderSmoothPointRgba(GLContext& ctx, Vertex& v) {
     DrawPoint(ctx, v, [&](double centerX, double centerY, const Fragment& shaded) {
         const float radius = ctx.state.point.size.smooth / 2;
         const Box box =
@@ -73,8 +77,12 @@ void RenderSmoothPoint(GLContext& ctx, Vertex& v) {
         }
     });
 }
-constexpr auto RenderSmoothPointRgba = RenderSmoothPoint;
-constexpr auto RenderSmoothPointIndex = RenderSmoothPoint;
+
+// The same disc, but never textured.
+void RenderSmoothPointIndex(GLContext& ctx, Vertex& v) {
+    const ScopedValue untextured(ctx.featureFlags, ctx.featureFlags & ~FEATURE_TEXTURE);
+    RenderSmoothPointRgba(ctx, v);
+}
 
 void RenderPointFog(GLContext& ctx, Vertex& v) {
     const FoggedColor fogged(ctx, v, *v.color);

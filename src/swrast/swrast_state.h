@@ -80,7 +80,9 @@ struct AccumBuffer : ContextBuffer {
     Operation accumulate, load, returnToColor, multiply, add;
 };
 
+// Whether a fragment passes, by its alpha in the colour scale.
 inline constexpr int ALPHA_TEST_TABLE_SIZE = 256;
+using AlphaTestTable = uint8_t[ALPHA_TEST_TABLE_SIZE];
 
 // An index can only lie below, at or above the reference, however many bits it has.
 struct IndexTestTable {
@@ -110,8 +112,9 @@ struct EdgeWalker {
     }
 };
 
-// What is interpolated over a primitive. The texture terms are divided by w, and LOD is the squared
-// texture scale times Q.
+// What is interpolated over a primitive. The texture terms are divided by w. LOD is the texture's
+// scale, in texels a pixel, times Q squared: perspective bends the scale itself sharply, but leaves
+// this product constant along a line and nearly linear over a triangle.
 enum Interpolant {
     INTERP_RED,
     INTERP_GREEN,
@@ -215,10 +218,9 @@ struct SwrastState {
     Color colorToBuffer;   // from the colour scale to buffer units
     Color fogColorScaled;  // buffer units
 
-    uint8_t alphaTestTable[ALPHA_TEST_TABLE_SIZE];  // by alpha in the colour scale
-    uint32_t stippleWords[32];                      // bit 31 is column 0
-
+    AlphaTestTable alphaTestTable;
     IndexTestTable indexTestTable;
+    uint32_t stippleWords[32];  // bit 31 is column 0
 
     SpanState span;
     LineState line;

@@ -32,6 +32,8 @@ void TexEnv(GLContext& ctx, Color& color, const Texel& texel) {
     }
     if (HAS_ALPHA && Mode != GL_DECAL) combine(ALPHA, alpha);
 }
+constexpr auto TexEnvDecalRgb = TexEnv<GL_DECAL, GL_RGB>;
+constexpr auto TexEnvDecalRgba = TexEnv<GL_DECAL, GL_RGBA>;
 
 float TexelIndex(const Texel& texel) { return float(texel.r | texel.g << 8); }
 
@@ -60,9 +62,7 @@ TextureEnvProc ChooseTextureEnv(GLenum mode, GLenum format) {
     if (mode == GL_MODULATE) return ChooseByFormat<GL_MODULATE>(format);
     if (mode == GL_BLEND) return ChooseByFormat<GL_BLEND>(format);
     if (mode == GL_REPLACE) return ChooseByFormat<GL_REPLACE>(format);
-    if (mode == GL_DECAL && format == GL_RGB) return TexEnv<GL_DECAL, GL_RGB>;
-    if (mode == GL_DECAL && format == GL_RGBA) return TexEnv<GL_DECAL, GL_RGBA>;
-    return DoNothing;
+    return format == GL_RGB ? TexEnvDecalRgb : TexEnvDecalRgba;
 }
 
 }  // namespace kestrel

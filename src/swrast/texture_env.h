@@ -7,7 +7,8 @@ namespace kestrel {
 
 using TextureEnvProc = void (*)(GLContext&, Color&, const Texel&);
 
-// `format` is that of the texels as they are sampled: a palette's own on an RGBA visual.
+// `format` is that of the texels as they are sampled: a palette's own on an RGBA visual. The pair
+// is one that IsTextureComplete accepts.
 TextureEnvProc ChooseTextureEnv(GLenum mode, GLenum format);
 
 }  // namespace kestrel

@@ -1,4 +1,5 @@
 // Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
+#include <cmath>
 #include <initializer_list>
 
 #include "swrast/swrast.h"
@@ -21,10 +22,13 @@ constexpr int32_t HALF_TEXEL = 1 << (COORDINATE_BITS - 1);
 // Beyond the scale at which the largest texture's last level is reached.
 constexpr float MAX_RHO2 = 4.0f * MAX_TEXTURE_SIZE * MAX_TEXTURE_SIZE;
 
-// Modulo 2^16 texels, which is all that repeating needs.
+// Modulo 2^16 texels, which is all that repeating needs. Whole texels and the rest are rounded
+// apart, since a program may have set the x87 to single precision.
 uint32_t ToFixed(float coordinate) {
-    constexpr double BIAS = 1.5 * (uint64_t(1) << (52 - COORDINATE_BITS));
-    return uint32_t(std::bit_cast<uint64_t>(coordinate + BIAS));
+    constexpr float FRACTION_BIAS = ROUNDING_BIAS / (1 << COORDINATE_BITS);
+    const int32_t whole = RoundToInt(coordinate);
+    return (uint32_t(whole) << COORDINATE_BITS) +
+           (FloatBits(coordinate - float(whole) + FRACTION_BIAS) - FloatBits(FRACTION_BIAS));
 }
 
 int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
@@ -131,6 +135,7 @@ void FilterBaseLevel(const TextureObject& object, Texel& out, float, float s, fl
     SampleLevel<Sample>(object, 0, s, t, out);
 }
 
+// Above a half, lambda is rounded up.
 template <Sampler Sample>
 void FilterOneLevel(const TextureObject& object, Texel& out, float lambda, float s, float t) {
     constexpr float JUST_UNDER_HALF = 0.49995f;
@@ -196,35 +201,29 @@ void SampleAndApply(GLContext& ctx, Color& color, float s, float t, float rho2) 
 constexpr auto SampleAndApplyByLambda = SampleAndApply<false>;
 constexpr auto SampleAndApplyMipmap = SampleAndApply<true>;
 
-// The squared distance in texels of level 0 that a change of the texture coordinates makes.
-float SquaredTexels(const GLContext& ctx, double ds, double dt) {
+// The texels of level 0 that one pixel's step along `axis` crosses, times q squared. That is the
+// numerator of the derivative of s / q and t / q, and so needs no division.
+double ScaleAlong(const GLContext& ctx, const SpanState& span, double AttributePlane::*axis,
+                  double s, double t, double q) {
     const TextureObject& object = *ctx.validTexture;
-    const double du = ds * object.levels[0].innerWidthFloat;
-    const double dv = object.dimensions == 1 ? 0 : dt * object.levels[0].innerHeightFloat;
-    return float(Clamp<double>(du * du + dv * dv, 0, MAX_RHO2));
+    const auto change = [&](double value, Interpolant interpolant) {
+        return span.planes[interpolant].*axis * q - value * (span.planes[INTERP_Q].*axis);
+    };
+    const double du = change(s, INTERP_S) * object.levels[0].innerWidthFloat;
+    const double dv =
+        object.dimensions == 1 ? 0 : change(t, INTERP_T) * object.levels[0].innerHeightFloat;
+    return std::sqrt(du * du + dv * dv);
 }
 
-// From the change of s / q and t / q between the pixels on either side.
 float SetupTriangleTexture(GLContext& ctx, const SpanState& span, float s, float t, float q) {
-    const auto rho2Along = [&](double AttributePlane::*axis) {
-        const double dq = span.planes[INTERP_Q].*axis;
-        const auto change = [&](double value, double step) {
-            return ((value + step) / (q + dq) - (value - step) / (q - dq)) / 2;
-        };
-        return SquaredTexels(ctx, change(s, span.planes[INTERP_S].*axis),
-                             change(t, span.planes[INTERP_T].*axis));
-    };
-    return Max(rho2Along(&AttributePlane::perX), rho2Along(&AttributePlane::perY));
+    return float(Max(ScaleAlong(ctx, span, &AttributePlane::perX, s, t, q),
+                     ScaleAlong(ctx, span, &AttributePlane::perY, s, t, q)));
 }
 
-// From the change of s / q and t / q over one pixel of the line's length.
+// A step along the major axis is longer than a pixel, unless the line follows that axis.
 float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
-    const AttributePlane* planes = ctx.span.planes;
-    const auto change = [&](double value, int interpolant) {
-        return (planes[interpolant].perX - value / q * planes[INTERP_Q].perX) / q;
-    };
-    return float(SquaredTexels(ctx, change(s, INTERP_S), change(t, INTERP_T)) /
-                 (1 + ctx.line.slope * ctx.line.slope));
+    return float(ScaleAlong(ctx, ctx.span, &AttributePlane::perX, s, t, q) /
+                 std::sqrt(1 + ctx.line.slope * ctx.line.slope));
 }
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;

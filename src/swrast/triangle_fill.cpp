@@ -78,18 +78,16 @@ bool RasterCorners::prepare(const GLContext& ctx, const Vertex& a, const Vertex&
 
 void SetupTrianglePlanes(GLContext& ctx, const RasterCorners& triangle) {
     SpanState& span = ctx.span;
-    const bool textured = ctx.featureFlags & FEATURE_TEXTURE;
     const double inverseArea = 1 / triangle.area();
     span.originX = triangle.bottom->x;
     span.originY = triangle.bottom->y;
     for (int i = 0; i < INTERP_LOD; i++)
         BuildAttributePlane(span.planes[i], triangle, i, inverseArea);
-    if (!textured) return;
+    if (!(ctx.featureFlags & FEATURE_TEXTURE)) return;
 
     for (RasterVertex* corner : {triangle.top, triangle.middle, triangle.bottom}) {
         double* value = corner->value;
-        value[INTERP_LOD] = value[INTERP_Q] *
-                            ctx.triangleTextureLod(ctx, span, float(value[INTERP_S]),
+        value[INTERP_LOD] = ctx.triangleTextureLod(ctx, span, float(value[INTERP_S]),
                                                    float(value[INTERP_T]), float(value[INTERP_Q]));
     }
     BuildAttributePlane(span.planes[INTERP_LOD], triangle, INTERP_LOD, inverseArea);

@@ -119,7 +119,8 @@ GlBitmap::GlBitmap(const BitmapOptions& options)
     bitmap_ = CreateBitmap(dc_, options, &bits_);
     Require(SelectObject(dc_, bitmap_), "CreateDIBSection");
     PIXELFORMATDESCRIPTOR wanted = WantedFormat(options, PFD_DRAW_TO_BITMAP);
-    wanted.iPixelType = options.colorBits == 8 ? PFD_TYPE_COLORINDEX : PFD_TYPE_RGBA;
+    wanted.iPixelType =
+        options.colorIndex || options.colorBits == 8 ? PFD_TYPE_COLORINDEX : PFD_TYPE_RGBA;
     SetFormat(wanted);
     if (options.context) CreateContext();
 }

@@ -84,7 +84,8 @@ private:
 struct BitmapOptions {
     int width = 64;
     int height = 64;
-    int colorBits = 32;  // 32, 16 (5:6:5) or 8 (colour index, with a grey ramp)
+    int colorBits = 32;       // 32, 16 (5:6:5) or 8 (colour index, with a grey ramp)
+    bool colorIndex = false;  // with 16 or 32 bits too
     bool topDown = false;
     int depthBits = 0;
     int stencilBits = 0;

@@ -1,11 +1,9 @@
 // The per-fragment operations against GL's formulas, through spans, lines and single fragments.
 #include <algorithm>
-#include <memory>
 #include <random>
 
 #include "drawing.h"
 #include "machine.h"
-#include "swrast/fragment.h"
 
 namespace test {
 namespace {
@@ -160,24 +158,41 @@ TEST(AlphaTest, EveryFunctionComesBeforeStencilAndDepth) {
         [](int alpha) { glColor4ub(255, 255, 255, alpha); });
 }
 
+TEST(AlphaTest, SmoothLineLeavesNoDepthWhereItsFringeFails) {
+    GlBitmap bitmap({.width = 4, .height = 2, .depthBits = 16});
+    PixelOrtho(bitmap);
+    for (GLenum cap : {GL_ALPHA_TEST, GL_DEPTH_TEST, GL_LINE_SMOOTH}) glEnable(cap);
+    glAlphaFunc(GL_GREATER, 0.5f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    Draw(GL_LINES, {{0, 0.75f}, {4, 0.75f}});
+    const std::vector<float> depth = ReadDepth(bitmap);
+    EXPECT_NEAR(depth[1], 0.5f, 0.001f);
+    EXPECT_EQ(depth[4 + 1], 1);
+}
+
 TEST(IndexTest, EveryFunctionComesBeforeStencilAndDepth) {
     GlBitmap bitmap({.width = 4, .height = 6, .colorBits = 8, .depthBits = 16, .stencilBits = 8});
     glEnable(GL_INDEX_TEST_SGI);
     ExpectColorTestComesFirst(bitmap, glIndexFuncSGI, glIndexi);
 }
 
-// No pixel format of the simulated machine has more than 8 index bits.
 TEST(IndexTest, WorksWithAnyNumberOfIndexBits) {
-    const auto ctx = std::make_unique<kestrel::GLContext>();
-    ctx->state.color.indexFunc = GL_GREATER;
-    ctx->state.color.indexReference = 70000;
-    for (int bits : {24, 31, 32}) {
-        ctx->visual.indexBits = bits;
-        kestrel::InitIndexColorBuffer(ctx->frontBuffer, *ctx);
-        kestrel::BuildIndexTestTable(*ctx);
-        EXPECT_FALSE(kestrel::PassesIndexTest(*ctx, {70000, 0, 0, 0}));
-        EXPECT_TRUE(kestrel::PassesIndexTest(*ctx, {70001, 0, 0, 0}));
-        EXPECT_EQ(kestrel::PassesIndexTest(*ctx, {1 << 30, 0, 0, 0}), bits > 24);
+    for (auto [bits, reference] : {std::pair{16, 40000u}, {32, 7000000u}}) {
+        GlBitmap bitmap({.width = 4, .height = 6, .colorBits = bits, .colorIndex = true});
+        PixelOrtho(bitmap);
+        glEnable(GL_INDEX_TEST_SGI);
+        glIndexFuncSGI(GL_GREATER, reference);
+        glClearIndex(300);
+        for (uint32_t index : {reference, reference + 1}) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            glIndexi(index);
+            for (auto [x, y] : DrawOnEveryRoad(3)) {
+                const uint32_t expected = index > reference ? index : 300;
+                EXPECT_EQ(bitmap.Raw(x, y), expected) << bits << " bits, row " << y;
+                EXPECT_EQ(ReadAll<uint32_t>(bitmap, GL_COLOR_INDEX, GL_UNSIGNED_INT)[y * 4 + x],
+                          expected);
+            }
+        }
     }
 }
 
@@ -229,14 +244,15 @@ TEST(Blend, EveryPairOfFactors) {
 }
 
 TEST(LogicOp, EveryOperationUnderTheWriteMask) {
-    for (int bits : {8, 16, 32}) {
-        GlBitmap bitmap({.width = 4, .height = 6, .colorBits = bits});
+    for (auto [bits, indexed] :
+         {std::pair{8, true}, {16, true}, {32, true}, {16, false}, {32, false}}) {
+        GlBitmap bitmap({.width = 4, .height = 6, .colorBits = bits, .colorIndex = indexed});
         PixelOrtho(bitmap);
         glDisable(GL_DITHER);
-        glEnable(bits == 8 ? GL_INDEX_LOGIC_OP : GL_COLOR_LOGIC_OP);
+        glEnable(indexed ? GL_INDEX_LOGIC_OP : GL_COLOR_LOGIC_OP);
         SetColor({0xCC, 0x5A, 0x33});
-        glIndexi(0xCC);
-        glClearIndex(0xAA);
+        glIndexi(0x33CCCC);
+        glClearIndex(0x55AAAA);
         const auto clear = [] { ClearTo({0xAA, 0x3C, 0x96}); };
         clear();
         const uint32_t d = bitmap.Raw(0, 0);
@@ -245,8 +261,8 @@ TEST(LogicOp, EveryOperationUnderTheWriteMask) {
         const uint32_t results[] = {0,     s & d,  s & ~d,   s,        ~s & d, d,
                                     s ^ d, s | d,  ~(s | d), ~(s ^ d), ~d,     s | ~d,
                                     ~s,    ~s | d, ~(s & d), ~0u};
-        const uint32_t all = bits == 32 ? 0xFFFFFF : (1 << bits) - 1;
-        const uint32_t green = bits == 8 ? 0x3C : bits == 16 ? 0x7E0 : 0xFF00;
+        const uint32_t all = bits == 32 && !indexed ? 0xFFFFFF : ~0u >> (32 - bits);
+        const uint32_t green = indexed ? 0x3C3C3C : bits == 16 ? 0x7E0 : 0xFF00;
         for (int op = 0; op < 16; op++) {
             for (uint32_t written : {all, all & ~green}) {
                 clear();

@@ -93,6 +93,19 @@ TEST(Line, DirectWritersAgreeWithTheFragmentStore) {
     }
 }
 
+// Two pixels for a line that is less than one pixel long.
+TEST(Line, ColorStopsAtTheEndColor) {
+    GlBitmap bitmap({.width = 4, .height = 2});
+    PixelOrtho(bitmap);
+    ClearTo(BLUE);
+    glBegin(GL_LINES);
+    SetColor(BLACK), Vertex({0.9f, 0.5f});
+    SetColor(RED), Vertex({1.7f, 0.95f});
+    glEnd();
+    EXPECT_EQ(bitmap.ReadPixel(0, 0), BLACK);
+    EXPECT_EQ(bitmap.ReadPixel(1, 0), RED);
+}
+
 TEST(SmoothLine, CoverageSumsToTheAreaAtEveryAngle) {
     GlBitmap bitmap({.width = 32, .height = 32});
     PixelOrtho(bitmap);
@@ -159,6 +172,15 @@ TEST(SmoothPoint, CoverageIsThatOfADisc) {
     glPointSize(9);
     Draw(GL_POINTS, {{7.3f, 8.1f}});
     EXPECT_NEAR(CoveredArea(bitmap.Pixels()), std::numbers::pi * 4.5 * 4.5, 0.7);
+}
+
+TEST(SmoothPoint, IndexCarriesTheCoverageInItsLowBits) {
+    GlBitmap bitmap({.width = 4, .height = 4, .colorBits = 8});
+    PixelOrtho(bitmap);
+    glEnable(GL_POINT_SMOOTH);
+    glIndexi(0x37);
+    Draw(GL_POINTS, {{1.5f, 1.5f}});
+    EXPECT_EQ(bitmap.Raw(1, 1), 0x3Bu);  // 12 samples of 16
 }
 
 TEST(SmoothPoint, WaitsForWhatTheChipWasGivenBefore) {

@@ -259,6 +259,51 @@ TEST_F(Texture, CoordinatesAreInterpolatedInPerspective) {
     }
 }
 
+// Each level has a grey of its own, so that the picture shows the level of detail.
+TEST(Mipmaps, FloorInStrongPerspectiveTakesTheLevelsThatTheChipTakes) {
+    constexpr int LAST_LEVEL = 6, GREY_PER_LEVEL = 40;
+    GlWindow window({.width = 48, .height = 48, .doubleBuffer = true, .stencilBits = 8});
+    for (int level = 0; level <= LAST_LEVEL; level++) {
+        const int size = 1 << (LAST_LEVEL - level);
+        const uint8_t grey = level * GREY_PER_LEVEL;
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     Image(size, size, {grey, grey, grey}).Data());
+    }
+    SetFilters(GL_TEXTURE_2D, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-0.6, 0.6, -0.6, 0.6, 1, 200);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(20, 1, 0.5f, 0.3f);
+    const auto draw = [&] {
+        ClearTo(BLUE);
+        glBegin(GL_QUADS);
+        for (auto [x, z] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+            glTexCoord2i(12 * x, 12 * z), glVertex3i(60 * x, -2, 60 * z);
+        glEnd();
+        return window.Read();
+    };
+    const Image chip = draw();
+    ForceSoftware();
+    const Image software = draw();
+    EXPECT_GT(software.Count(BLACK, 2 * GREY_PER_LEVEL), 500);
+    EXPECT_NE(software, chip);
+    EXPECT_LE(MaxDifference(software, chip), GREY_PER_LEVEL / 2);
+}
+
+TEST_F(Texture, PointsDivideByAnyQAndAreMagnifiedAtAnyDistance) {
+    const Rgba texels[] = {RED, GREEN};
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    SetFilters(GL_TEXTURE_1D, GL_LINEAR, GL_NEAREST);
+    for (int x = 0; x < SIZE; x++) {
+        const float w = 1 + x * 0.37f, q = x % 2 ? -3 : 7;
+        glTexCoord4f(0.6f * q, 0, 0, q);
+        glBegin(GL_POINTS);
+        glVertex4f((x + 0.5f) * w, 0.5f * w, 0, w);
+        glEnd();
+    }
+    EXPECT_EQ(bitmap.Pixels().Crop(0, 0, SIZE, 1).Count(GREEN), SIZE);
+}
+
 TEST(IndexTexture, ReplacesOrAddsToTheIndexAndIsNeverMixed) {
     GlBitmap bitmap({.width = 4, .height = 1, .colorBits = 8});
     PixelOrtho(bitmap);

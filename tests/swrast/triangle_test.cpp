@@ -97,14 +97,22 @@ TEST(Triangle, OverhangingViewportShowsItsPartOfTheWholePicture) {
 }
 
 TEST(Triangle, RowsWiderThanTheSpanArraysAreDrawnWhole) {
-    GlBitmap bitmap({.width = 2200, .height = 2, .depthBits = 16});
+    constexpr int WIDTH = 2200;
+    GlBitmap bitmap({.width = WIDTH, .height = 2, .depthBits = 16, .accumBits = 64});
     PixelOrtho(2048, 2);
+    glViewport(100, 0, 2048, 2);
     glHint(GL_CLIP_VOLUME_CLIPPING_HINT_EXT, GL_FASTEST);
     glEnable(GL_DEPTH_TEST);
     ClearTo(BLACK, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawRow(GL_QUADS, -500, 3000, 0);
     DrawRow(GL_LINES, -500, 3000, 1);
-    EXPECT_EQ(bitmap.Pixels().Crop(0, 0, 2047, 2).Count(WHITE), 2047 * 2);
+    const Image drawn = bitmap.Pixels();
+    EXPECT_EQ(drawn.Crop(100, 0, 2047, 2).Count(WHITE), 2047 * 2);
+
+    glAccum(GL_LOAD, 1);
+    ClearTo(BLUE);
+    glAccum(GL_RETURN, 1);
+    EXPECT_EQ(CountDifferences(bitmap.Pixels(), drawn), 0);
 }
 
 TEST(Triangle, AgreesWithTheChipInColorAndDepthAlsoUnderPolygonOffset) {
@@ -114,7 +122,6 @@ TEST(Triangle, AgreesWithTheChipInColorAndDepthAlsoUnderPolygonOffset) {
                          .stencilBits = 8,
                          .displayBits = bits});
         PixelOrtho(window);
-        glDisable(GL_DITHER);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_POLYGON_OFFSET_FILL);
@@ -122,6 +129,8 @@ TEST(Triangle, AgreesWithTheChipInColorAndDepthAlsoUnderPolygonOffset) {
         for (float units : {0.0f, quarter, -quarter}) {
             SCOPED_TRACE(testing::Message() << bits << " bits, offset " << units);
             glPolygonOffset(0, units);
+            // The two dither patterns need not be in phase, but both round to a neighbouring step.
+            (units == 0 ? glEnable : glDisable)(GL_DITHER);
             const auto draw = [&] {
                 ClearTo(BLACK, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 DrawShadedTriangle({1.3f, 5.2f, 0}, {62.6f, 20.1f, 1}, {9.4f, 61.7f, 0.3f});
@@ -193,8 +202,9 @@ TEST(Triangle, EachFaceHasItsOwnModeAndColorAndEdgeFlagsHideEdges) {
         glEnd();
         return bitmap.Pixels();
     };
-    for (GLenum shading : {GL_FLAT, GL_SMOOTH}) {
-        glShadeModel(shading);
+    for (int state = 0; state < 4; state++) {
+        glShadeModel(state & 1 ? GL_SMOOTH : GL_FLAT);
+        if (state & 2) EnableBlueFog();  // which adds nothing at this depth
         EXPECT_EQ(draw(GL_CCW, GL_LINE).Count(RED), 45);
         EXPECT_EQ(draw(GL_CW, GL_FILL).Count(GREEN), 45);
         Image expected(16, 16);
@@ -280,6 +290,21 @@ TEST(SmoothTriangle, NeighboursShareNoSampleAndLoseNone) {
     ClearTo(BLACK);
     DrawMesh(false);
     EXPECT_EQ(bitmap.Pixels().Count({160, 160, 160}), 64 * 64);
+}
+
+TEST(SmoothTriangle, EdgesAreTexturedAndFoggedLikeTheInterior) {
+    GlBitmap bitmap({.width = 8, .height = 8});
+    PixelOrtho(bitmap);
+    EnableBlueFog();
+    glEnable(GL_POLYGON_SMOOTH);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &RED);
+    glEnable(GL_TEXTURE_2D);
+    for (GLenum hint : {GL_FASTEST, GL_NICEST}) {
+        glHint(GL_FOG_HINT, hint);
+        ClearTo(BLACK);
+        Draw(GL_TRIANGLES, {{0.5f, 0, 0.625f}, {8, 0, 0.625f}, {0.5f, 8, 0.625f}});
+        for (int x : {0, 2}) EXPECT_LE(Difference(bitmap.ReadPixel(x, 2), {191, 0, 64}), 1) << x;
+    }
 }
 
 TEST(SmoothTriangle, IndexCarriesTheCoverageInItsLowBits) {
