@@ -37,9 +37,12 @@ size_t NameSize(GLenum type) {
     return type - GL_BYTE < std::size(FROM_BYTE_ON) ? FROM_BYTE_ON[type - GL_BYTE] : 0;
 }
 
+// Never waits for the claim: two threads may be in lists that call each other.
 void RunList(GLContext& ctx, NamedObject& object) {
     auto& list = static_cast<DisplayList&>(object);
+    if (list.claimed.exchange(true, std::memory_order_acquire)) return RunPlainStream(list);
     list.execute(ctx, list);
+    list.claimed.store(false, std::memory_order_release);
 }
 
 void CallList(GLuint name) {

@@ -30,7 +30,7 @@ bool SameBits(const T& a, const T& b) {
 
 // Gives the current values to the vertices up to the first that has one of its own; returns that.
 template <uint32_t Attributes>
-Vertex* FillCached(const GLContext& ctx, Vertex* v, const Vertex* end) {
+Vertex* FillCachedAttributes(const GLContext& ctx, Vertex* v, const Vertex* end) {
     const CurrentAttribs& current = ctx.state.current;
     const Color color = ctx.visual.rgba ? current.scaledColor : Color{current.index, 0, 0, 0};
     for (; v != end && !(AttributesOf(v->listAttributes) & Attributes); v++) {
@@ -44,7 +44,7 @@ Vertex* FillCached(const GLContext& ctx, Vertex* v, const Vertex* end) {
 }
 
 constexpr auto FillCachedTable = []<uint32_t... Set>(std::integer_sequence<uint32_t, Set...>) {
-    return std::array{FillCached<Set>...};
+    return std::array{FillCachedAttributes<Set>...};
 }
 (std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
 
@@ -100,6 +100,14 @@ constexpr auto RestoreAttributesTable =
 
 // ---- The choice between the block and the commands
 
+PrimitiveBlock& CursorBlock(const GLContext& ctx) { return *ctx.executingList->cursor; }
+
+// Returns the block that it has left.
+PrimitiveBlock& AdvanceCursor(const GLContext& ctx) {
+    PrimitiveBlock*& cursor = ctx.executingList->cursor;
+    return *std::exchange(cursor, cursor->next);
+}
+
 bool CachedPathAllowed(const GLContext& ctx, const DisplayList& list) {
     const AttribState& state = ctx.state;
     return (list.flags & (LIST_NO_EVALUATORS | LIST_MATERIAL_IN_PRIMITIVE)) == LIST_NO_EVALUATORS &&
@@ -119,7 +127,7 @@ bool MayUseBlock(const GLContext& ctx, const PrimitiveBlock& block) {
 // Runs the primitive at the cursor from the plain stream, and returns where the stream that was
 // running goes on.
 const uint8_t* RunPlainPrimitive(GLContext& ctx, StreamKind running) {
-    const PrimitiveBlock& block = *std::exchange(ctx.listCursor, ctx.listCursor->next);
+    const PrimitiveBlock& block = AdvanceCursor(ctx);
     const auto& streams = ctx.executingList->streams;
     const uint8_t* const end = streams[PLAIN_STREAM] + block.end[PLAIN_STREAM];
     for (const uint8_t* entry = streams[PLAIN_STREAM] + block.plainBegin; entry != end;)
@@ -127,13 +135,11 @@ const uint8_t* RunPlainPrimitive(GLContext& ctx, StreamKind running) {
     return streams[running] + block.end[running];
 }
 
-void RunWithBlocks(GLContext& ctx, const DisplayList& list, StreamKind kind) {
+void RunWithBlocks(GLContext& ctx, DisplayList& list, StreamKind kind) {
     const ScopedValue executing(ctx.executingList, &list);
-    const ScopedValue cursor(ctx.listCursor, list.firstBlock);
+    list.cursor = list.firstBlock;
     RunStream(list.streams[kind]);
 }
-
-void ExecutePlainList(GLContext&, DisplayList& list) { RunStream(list.streams[PLAIN_STREAM]); }
 
 // All or nothing, and before anything is drawn.
 bool AllocateCaptureStorage(GLContext& ctx, const DisplayList& list) {
@@ -148,8 +154,9 @@ bool AllocateCaptureStorage(GLContext& ctx, const DisplayList& list) {
     return true;
 }
 
+// Stands in for glBegin and the vertex commands.
 void LoadCapturedRun(GLContext& ctx) {
-    const VertexBuffer& run = ctx.listCursor->capturedRun;
+    const VertexBuffer& run = CursorBlock(ctx).capturedRun;
     VertexBuffer& buffer = ctx.vertexBuffer;
     buffer.records = run.records;
     buffer.count = run.count;
@@ -161,7 +168,7 @@ void LoadCapturedRun(GLContext& ctx) {
 }
 
 const uint8_t* BeginCached(GLContext& ctx, ContextProc load, const uint8_t* data) {
-    const PrimitiveBlock& block = *ctx.listCursor;
+    const PrimitiveBlock& block = CursorBlock(ctx);
     if (!block.capturedRun.records || !MayUseBlock(ctx, block))
         return RunPlainPrimitive(ctx, CACHED_STREAM);
     if (ctx.beginMode == BEGIN_NEEDS_VALIDATION) Validate(ctx);
@@ -173,12 +180,11 @@ const uint8_t* BeginCached(GLContext& ctx, ContextProc load, const uint8_t* data
 }  // namespace
 
 void ExecuteListFirstRun(GLContext& ctx, DisplayList& list) {
-    if (!CachedPathAllowed(ctx, list)) return ExecutePlainList(ctx, list);
+    if (!CachedPathAllowed(ctx, list)) return RunPlainStream(list);
     if (!AllocateCaptureStorage(ctx, list)) {
         RecordError(GL_OUT_OF_MEMORY);
-        return ExecutePlainList(ctx, list);
+        return RunPlainStream(list);
     }
-    list.execute = ExecutePlainList;  // should it call itself meanwhile
     RunWithBlocks(ctx, list, CAPTURE_STREAM);
     ctx.listFree(&ctx, std::exchange(list.streams[CAPTURE_STREAM], nullptr));
     list.capturedRgba = ctx.visual.rgba;
@@ -189,13 +195,13 @@ void ExecuteCachedList(GLContext& ctx, DisplayList& list) {
     if (CachedPathAllowed(ctx, list) && list.capturedRgba == ctx.visual.rgba)
         RunWithBlocks(ctx, list, CACHED_STREAM);
     else
-        ExecutePlainList(ctx, list);
+        RunPlainStream(list);
 }
 
 const uint8_t* CaptureBegin(const uint8_t* data) {
     GLContext& ctx = *CurrentContext();
-    VertexBuffer& run = ctx.listCursor->capturedRun;
-    if (!MayUseBlock(ctx, *ctx.listCursor)) {
+    VertexBuffer& run = CursorBlock(ctx).capturedRun;
+    if (!MayUseBlock(ctx, CursorBlock(ctx))) {
         Free(ctx, run.captureStorage);
         return RunPlainPrimitive(ctx, CAPTURE_STREAM);
     }
@@ -224,7 +230,7 @@ void CaptureVertex(const Vec4& object, int coordinates, ListFlags given) {
 
 const uint8_t* EndCapturedPrimitive(const uint8_t* data) {
     GLContext& ctx = *CurrentContext();
-    PrimitiveBlock& block = *std::exchange(ctx.listCursor, ctx.listCursor->next);
+    PrimitiveBlock& block = AdvanceCursor(ctx);
     const CurrentAttribs& current = ctx.state.current;
     block.attributeSave = {current.color, current.normal, current.texCoord};
 
@@ -247,7 +253,7 @@ const uint8_t* BeginCachedLineStrip(const uint8_t* data) {
 
 const uint8_t* EndCachedPrimitive(const uint8_t* data) {
     GLContext& ctx = *CurrentContext();
-    const PrimitiveBlock& block = *std::exchange(ctx.listCursor, ctx.listCursor->next);
+    const PrimitiveBlock& block = AdvanceCursor(ctx);
     ctx.liveTable.End();
     RestoreAttributesTable[AttributesOf(block.givenAttributes)](ctx, block);
     return data;

@@ -125,8 +125,8 @@ bool AllocateStreams(GLContext& ctx, const ListCompileState& state, DisplayList&
 
 }  // namespace
 
-constinit DisplayList EmptyDisplayList = {{1},   KeepList, ExecuteEmptyList, {}, 0, nullptr,
-                                          false, 0};
+constinit DisplayList EmptyDisplayList = {
+    {1}, KeepList, false, ExecuteEmptyList, {}, 0, nullptr, nullptr, false, 0};
 
 // Its body differs from every executor's, so that no linker gives it the address of one.
 const uint8_t* StreamEnd(const uint8_t*) { return nullptr; }

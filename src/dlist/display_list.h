@@ -3,8 +3,12 @@
 // The plain stream calls every command as the application did. The capture stream runs once, and
 // keeps each primitive's vertices in its block; from then on the cached stream hands them to the
 // geometry pipeline in one piece. A primitive that cannot be treated so runs as plain commands.
+//
+// Only the plain stream never changes. The rest is for one run at a time, which claims the list; a
+// run that finds it claimed, on another thread or further out on its own, takes the plain stream.
 #pragma once
 
+#include <atomic>
 #include <span>
 
 #include "dlist/list_op.h"
@@ -47,11 +51,13 @@ struct DisplayList : NamedObject {
     };
 
     void (*free)(GLContext&, DisplayList&);
-    void (*execute)(GLContext&, DisplayList&);
-    ListStream streams[STREAM_KINDS];  // the capture stream is freed once it has run
+    std::atomic<bool> claimed;
+    void (*execute)(GLContext&, DisplayList&);  // for the run that holds the claim
+    ListStream streams[STREAM_KINDS];  // none if empty; the capture stream goes once it has run
     ListFlags flags;
     PrimitiveBlock* firstBlock;
-    bool capturedRgba;  // else the captured vertices hold colour indexes
+    PrimitiveBlock* cursor;  // the block of the run's next primitive
+    bool capturedRgba;       // else the captured vertices hold colour indexes
     uint32_t heldCount;
 
     // They follow the record.
@@ -77,6 +83,10 @@ inline const uint8_t* RunEntry(const uint8_t* entry) {
 
 inline void RunStream(const uint8_t* entry) {
     while (ReadData<StreamEntry>(entry) != StreamEnd) entry = RunEntry(entry);
+}
+
+inline void RunPlainStream(const DisplayList& list) {
+    if (list.streams[PLAIN_STREAM]) RunStream(list.streams[PLAIN_STREAM]);
 }
 
 }  // namespace kestrel

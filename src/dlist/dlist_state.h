@@ -47,16 +47,14 @@ struct ListCompileState {
 struct ListState {
     NameSpace* listNameSpace;
 
+    // Both are 0 when no list is under construction.
     GLenum listMode;
-    GLuint compilingList;  // 0 when none
+    GLuint compilingList;
     ListCompileState listCompile;
     CompileArena* listArena;  // null until the first glNewList
 
     int32_t callListDepth;
-    // The innermost list that runs from its capture or cached stream, and the block of its next
-    // primitive. The cursor belongs to the run, as a list may call itself.
-    const DisplayList* executingList;
-    PrimitiveBlock* listCursor;
+    DisplayList* executingList;  // the innermost that runs from its capture or cached stream
 
     void* (*listAlloc)(GLContext*, size_t bytes);
     void (*listFree)(GLContext*, void* block);

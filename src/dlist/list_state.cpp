@@ -13,8 +13,7 @@ void ReleaseDisplayList(GLContext& ctx, NamedObject& object) {
     if (--list.refcount == 0) list.free(ctx, list);
 }
 
-constexpr NamedObjectType DISPLAY_LIST_TYPE = {NamedObjectKind::DISPLAY_LIST, &EmptyDisplayList,
-                                               ReleaseDisplayList};
+constexpr NamedObjectType DISPLAY_LIST_TYPE = {&EmptyDisplayList, ReleaseDisplayList};
 
 }  // namespace
 

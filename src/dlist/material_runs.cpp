@@ -62,7 +62,7 @@ public:
         const GLint* integers = args.integers;
         const Color given =
             op.opcode == ListOpcode::Materialfv ? ColorFromValues(args.floats)
-            : MaterialValueCount(args.pname) == MAX_VALUES
+            : MaterialfvValueCount(args.pname) == MAX_VALUES
                 ? ColorFromValues(integers)
                 : Color{float(integers[0]), float(integers[1]), float(integers[2]), 0};
         for (const Face face : {FACE_FRONT, FACE_BACK}) {

@@ -1,11 +1,13 @@
 // The named-object manager: maps the 32-bit names of display lists and of textures to
 // reference-counted objects, and hands out runs of free names.
 //
-// Contexts that share a name space change it without any lock.
+// Contexts that share a name space may look names up in it at the same time. Nothing guards a
+// change of the names: the application keeps its other threads out meanwhile.
 #pragma once
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace kestrel {
@@ -15,15 +17,12 @@ struct NameSpace;
 
 // The base of every managed object. A name holds one reference, and so does each lookup.
 struct NamedObject {
-    int32_t refcount;
+    std::atomic<int32_t> refcount;
 };
 
-enum class NamedObjectKind { DISPLAY_LIST, TEXTURE };
-
 struct NamedObjectType {
-    NamedObjectKind kind;
-    // Stands for a name without an object; may be null. Its references are taken and released like
-    // any other's, so it must survive a count of 0.
+    // Stands for a name without an object; may be null. Lookups take references to it, names do
+    // not.
     NamedObject* emptyObject;
     // Drops one reference, and frees the object with the last.
     void (*release)(GLContext&, NamedObject&);

@@ -35,8 +35,8 @@ struct SpareRecords {
 
 struct NameSpace {
     NameTreeEntry* root;
-    int depth;  // levels of nodes above the ranges
-    int32_t refcount;
+    int depth;         // levels of nodes above the ranges
+    int32_t refcount;  // the contexts that use it; changed under the driver mutex
     const NamedObjectType* type;
     SpareRecords spareNodes, spareRanges;
 };

@@ -57,7 +57,7 @@ struct CoordinateCommand<Opcode, void(APIENTRY*)(T, More...), Vector> {
     static constexpr ListFlags FAMILY = FamilyFlag(Opcode);
     static constexpr bool HAS_DOUBLES = std::is_same_v<T, double>;
 
-    // A vertex has a word of ListFlags after its coordinates.
+    // A vertex has a word of ListFlags after its coordinates; some are then padded to 8 bytes.
     static constexpr size_t VALUES_SIZE = OpLayout<T, More...>::SIZE;
     static constexpr bool WHOLE_PAIRS = HAS_DOUBLES || Opcode == ListOpcode::Vertex3s;
     static constexpr size_t SIZE =

@@ -39,15 +39,15 @@ struct ParameterFamily {
     }
 };
 
-using FogFamily = ParameterFamily<FogValueCount>;
-using LightModelFamily = ParameterFamily<LightModelValueCount>;
-using LightFamily = ParameterFamily<LightValueCount, GLenum>;
+using FogFamily = ParameterFamily<FogfvValueCount>;
+using LightModelFamily = ParameterFamily<LightModelfvValueCount>;
+using LightFamily = ParameterFamily<LightfvValueCount, GLenum>;
 using TexParameterFamily = ParameterFamily<TexParameterfValueCount, GLenum>;
 using TexEnvFamily = ParameterFamily<TexEnvfValueCount, GLenum>;
 using TexGenFamily = ParameterFamily<TexGenfValueCount, GLenum>;
 
 // Material operations are merged without a second look, so they are checked in full here.
-struct MaterialFamily : ParameterFamily<MaterialValueCount, GLenum> {
+struct MaterialFamily : ParameterFamily<MaterialfvValueCount, GLenum> {
     template <class T>
     static void Record(ListOpcode opcode, bool scalar, const T* values, GLenum face, GLenum pname) {
         GLContext& ctx = *CurrentContext();

@@ -39,7 +39,7 @@ constexpr bool IsProxy(const TextureObject& object) {
 
 // Beside the name's reference and this context's there is another. The object must then not change
 // under the context that holds it.
-constexpr bool IsBoundElsewhere(const TextureObject& object) { return object.refcount >= 3; }
+inline bool IsBoundElsewhere(const TextureObject& object) { return object.refcount >= 3; }
 
 constexpr bool IsMipmapFilter(GLenum filter) { return filter != GL_NEAREST && filter != GL_LINEAR; }
 

@@ -16,8 +16,7 @@ void ReleaseTextureObject(GLContext& ctx, NamedObject& named) {
     if (--object.refcount == 0) object.destroy(ctx, object);
 }
 
-constexpr NamedObjectType TEXTURE_OBJECT_TYPE{NamedObjectKind::TEXTURE, nullptr,
-                                              ReleaseTextureObject};
+constexpr NamedObjectType TEXTURE_OBJECT_TYPE{nullptr, ReleaseTextureObject};
 
 // Takes no reference: the name's own keeps the object for the length of a command.
 TextureObject* FindTexture(GLContext& ctx, GLuint name) {

@@ -37,10 +37,10 @@ inline void UpdateColorMaterial(GLContext& ctx) {
 }
 
 // How many values a parameter takes; -1 when the command has no such parameter.
-int FogValueCount(GLenum pname);
-int LightValueCount(GLenum pname);
-int LightModelValueCount(GLenum pname);
-int MaterialValueCount(GLenum pname);
+int FogfvValueCount(GLenum pname);
+int LightfvValueCount(GLenum pname);
+int LightModelfvValueCount(GLenum pname);
+int MaterialfvValueCount(GLenum pname);
 
 // The error that glMaterial would raise, or GL_NO_ERROR. `value` is the first of its values.
 GLenum CheckMaterialArgs(GLenum face, GLenum pname, float value);

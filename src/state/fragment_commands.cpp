@@ -61,7 +61,7 @@ void SetFogScalar(GLenum pname, Value value) {
 
 }  // namespace
 
-int FogValueCount(GLenum pname) {
+int FogfvValueCount(GLenum pname) {
     if (pname == GL_FOG_COLOR) return 4;
     return InRange(pname, GL_FOG_INDEX, GL_FOG_MODE) ? 1 : -1;
 }

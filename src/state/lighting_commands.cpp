@@ -48,7 +48,7 @@ template <class Value>
 void SetLight(GLenum name, GLenum pname, const Value* v) {
     GLContext* ctx = BeginStateChange();
     if (!ctx) return;
-    if (name - GL_LIGHT0 >= MAX_LIGHTS || LightValueCount(pname) < 0)
+    if (name - GL_LIGHT0 >= MAX_LIGHTS || LightfvValueCount(pname) < 0)
         return RecordError(GL_INVALID_ENUM);
 
     LightParams& light = ctx->state.lighting.lights[name - GL_LIGHT0];
@@ -135,18 +135,18 @@ bool CheckScalar(int valueCount) {
 
 }  // namespace
 
-int LightValueCount(GLenum pname) {
+int LightfvValueCount(GLenum pname) {
     if (InRange(pname, GL_AMBIENT, GL_POSITION)) return 4;
     if (pname == GL_SPOT_DIRECTION) return 3;
     return InRange(pname, GL_SPOT_EXPONENT, GL_QUADRATIC_ATTENUATION) ? 1 : -1;
 }
 
-int LightModelValueCount(GLenum pname) {
+int LightModelfvValueCount(GLenum pname) {
     if (pname == GL_LIGHT_MODEL_AMBIENT) return 4;
     return pname == GL_LIGHT_MODEL_LOCAL_VIEWER || pname == GL_LIGHT_MODEL_TWO_SIDE ? 1 : -1;
 }
 
-int MaterialValueCount(GLenum pname) {
+int MaterialfvValueCount(GLenum pname) {
     switch (pname) {
         case GL_AMBIENT:
         case GL_DIFFUSE:
@@ -162,7 +162,7 @@ int MaterialValueCount(GLenum pname) {
 }
 
 GLenum CheckMaterialArgs(GLenum face, GLenum pname, float value) {
-    if (!IsFaceSelector(face) || MaterialValueCount(pname) < 0) return GL_INVALID_ENUM;
+    if (!IsFaceSelector(face) || MaterialfvValueCount(pname) < 0) return GL_INVALID_ENUM;
     return pname == GL_SHININESS && !IsExponent(value) ? GL_INVALID_VALUE : GL_NO_ERROR;
 }
 
@@ -189,12 +189,12 @@ void APIENTRY glLightiv(GLenum light, GLenum pname, const GLint* params) {
 }
 
 void APIENTRY glLightf(GLenum light, GLenum pname, GLfloat param) {
-    if (ContextOutsidePrimitive() && CheckScalar(LightValueCount(pname)))
+    if (ContextOutsidePrimitive() && CheckScalar(LightfvValueCount(pname)))
         SetLight(light, pname, &param);
 }
 
 void APIENTRY glLighti(GLenum light, GLenum pname, GLint param) {
-    if (ContextOutsidePrimitive() && CheckScalar(LightValueCount(pname)))
+    if (ContextOutsidePrimitive() && CheckScalar(LightfvValueCount(pname)))
         SetLight(light, pname, &param);
 }
 
@@ -202,11 +202,11 @@ void APIENTRY glLightModelfv(GLenum pname, const GLfloat* params) { SetLightMode
 void APIENTRY glLightModeliv(GLenum pname, const GLint* params) { SetLightModel(pname, params); }
 
 void APIENTRY glLightModelf(GLenum pname, GLfloat param) {
-    if (CheckScalar(LightModelValueCount(pname))) SetLightModel(pname, &param);
+    if (CheckScalar(LightModelfvValueCount(pname))) SetLightModel(pname, &param);
 }
 
 void APIENTRY glLightModeli(GLenum pname, GLint param) {
-    if (CheckScalar(LightModelValueCount(pname))) SetLightModel(pname, &param);
+    if (CheckScalar(LightModelfvValueCount(pname))) SetLightModel(pname, &param);
 }
 
 void APIENTRY glMaterialfv(GLenum face, GLenum pname, const GLfloat* params) {
@@ -218,15 +218,17 @@ void APIENTRY glMaterialiv(GLenum face, GLenum pname, const GLint* params) {
 }
 
 void APIENTRY glMaterialf(GLenum face, GLenum pname, GLfloat param) {
-    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param, SetMaterialParamf);
+    if (CheckScalar(MaterialfvValueCount(pname)))
+        SetMaterial(face, pname, &param, SetMaterialParamf);
 }
 
 void APIENTRY glMateriali(GLenum face, GLenum pname, GLint param) {
-    if (CheckScalar(MaterialValueCount(pname))) SetMaterial(face, pname, &param, SetMaterialParami);
+    if (CheckScalar(MaterialfvValueCount(pname)))
+        SetMaterial(face, pname, &param, SetMaterialParami);
 }
 
 void APIENTRY glColorMaterial(GLenum face, GLenum mode) {
-    const bool isColor = MaterialValueCount(mode) == 4;
+    const bool isColor = MaterialfvValueCount(mode) == 4;
     GLContext* ctx = BeginCheckedChange(IsFaceSelector(face) && isColor);
     if (!ctx) return;
     ctx->state.lighting.colorMaterialFace = face;

@@ -1,4 +1,6 @@
 // What a captured list must get right at its later runs, and that it is captured at all.
+#include <cmath>
+
 #include "dlist/observation.h"
 #include "machine.h"
 
@@ -206,6 +208,10 @@ TEST_F(Capture, AThinLineStripIsSimplifiedAtItsFirstRunOnly) {
 }
 
 TEST_F(Capture, SimplificationKeepsCornersAndColorChangesWhole) {
+    // A strip that runs off to infinity must not coarsen those that follow.
+    Compile(INNER, [] { Primitive(GL_LINE_STRIP, [] { Triangle(), glVertex2f(INFINITY, 0); }); });
+    glCallList(INNER);
+
     const auto strip = [](int step) {
         Primitive(GL_LINE_STRIP, [=] {
             glNormal3f(0, 0, 1), glTexCoord2f(2, 3), glColor3f(1, 0, 0);
@@ -217,6 +223,21 @@ TEST_F(Capture, SimplificationKeepsCornersAndColorChangesWhole) {
     };
     Compile(LIST, [&] { strip(10); });
     EXPECT_TRUE(Observe([] { glCallList(LIST); }).Matches(Observe([&] { strip(40); })));
+}
+
+TEST_F(Capture, AListServesContextsOfEitherColorMode) {
+    const Commands commands = [] {
+        Primitive(GL_LINE_STRIP, [] {
+            glVertex2i(1, 1);
+            for (int i = 1; i < 4; i++) glIndexi(i), glColor3ub(50 * i, 0, 0), glVertex2i(9 * i, 1);
+        });
+    };
+    GlBitmap indexed({.colorBits = 8});
+    ASSERT_TRUE(wglShareLists(window.Context(), indexed.Context()));
+    PixelOrtho(indexed);
+    ExpectListRunsLike(commands);
+    window.MakeCurrent();
+    ExpectRunsLike(commands);
 }
 
 TEST_F(Capture, MergedMaterialsLightAsTheirCommands) {

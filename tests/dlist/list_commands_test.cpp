@@ -94,6 +94,11 @@ TEST_F(Lists, AnArrayOfNamesUsesTheBaseInForceWhenItRuns) {
     EXPECT_EQ(DistanceOf(callAll), 1599);
     names.assign(names.size(), 0);
     EXPECT_EQ(DistanceOf(1), 1599);
+
+    // A list that moves the base does so for the next array, however long this one is.
+    Compile(1000 + 258, [] { glTranslatef(1, 0, 0), glListBase(0); });
+    EXPECT_EQ(DistanceOf(1), 1599);
+    EXPECT_EQ(DistanceOf(1), 0);
 }
 
 TEST_F(Lists, NestingStopsSilentlyAtItsLimitAndRecovers) {
@@ -168,6 +173,13 @@ TEST_F(Lists, ImagesAreKeptAsTheyWereHoweverLarge) {
     EXPECT_EQ(drawn.Count(BLUE), 94);
     EXPECT_EQ(drawn.Count(GREEN), 6);
     EXPECT_EQ(drawn.Count(WHITE), 4);
+}
+
+TEST_F(Lists, AnImageForAMissingBufferIsRefusedWhenItRuns) {
+    const GLubyte value = 1;
+    const Commands draw = [&] { glDrawPixels(1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value); };
+    EXPECT_GL_ERROR(Compile(1, draw), GL_NO_ERROR);
+    EXPECT_GL_ERROR(glCallList(1), GL_INVALID_OPERATION);
 }
 
 TEST_F(Lists, ByteCountsThatOverflowGetOutOfMemory) {
@@ -246,6 +258,8 @@ TEST(ListMemory, CompilingSurvivesEveryFailure) {
                            EXPECT_TRUE(!error || (failed && error == GL_OUT_OF_MEMORY));
                            const float distance = DistanceOf(1);
                            EXPECT_TRUE(distance == 2 || (error && !glIsList(1)));
+                           EXPECT_TRUE(error || !glGetError())
+                               << "a glBegin was dropped in silence";
                        });
 }
 

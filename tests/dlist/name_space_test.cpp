@@ -31,7 +31,7 @@ protected:
         delete &object;
         --objects;
     }
-    static constexpr NamedObjectType TYPE{NamedObjectKind::DISPLAY_LIST, &empty, Release};
+    static constexpr NamedObjectType TYPE{&empty, Release};
 
     NameSpaceTest() {
         ctx.os.allocArray = [](GLContext*, size_t count, size_t size) -> void* {

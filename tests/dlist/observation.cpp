@@ -125,7 +125,7 @@ testing::AssertionResult Observation::Matches(const Observation& expected) const
 }
 
 std::vector<float> Feedback(const Commands& commands) {
-    static std::vector<float> buffer(1 << 16);
+    thread_local std::vector<float> buffer(1 << 16);
     glFeedbackBuffer(buffer.size(), GL_4D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
     commands();
