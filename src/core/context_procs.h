@@ -140,7 +140,6 @@ struct ContextProcs {
     TriangleProc fillTriangle;
     TriangleProc unfoggedFillTriangle;
     void (*clipTriangle)(GLContext&, Vertex& a, Vertex& b, Vertex& c, uint32_t codes);
-    void (*clipPolygon)(GLContext&, Vertex* first, int count);
     InterpolateProc polygonClipInterpolate;
     LineProc renderLine;
     LineProc unfoggedRenderLine;

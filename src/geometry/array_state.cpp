@@ -1,6 +1,7 @@
 // The client arrays as the application describes them, and what validation derives from them.
 #include <bit>
 #include <iterator>
+#include <optional>
 
 #include "core/protocol.h"
 #include "geometry/arrays.h"
@@ -47,23 +48,24 @@ void StoreArray(GLContext& ctx, FetchSlot slot, int size, GLenum type, int strid
     ctx.arrays.formats = (ctx.arrays.formats & ~kind.field) | FormatField(kind, type, size);
 }
 
-// `count` is that of the extension's forms.
-void SetPointer(FetchSlot slot, int size, GLenum type, int stride, int count, const void* pointer) {
+// Only the extension's forms give a count. Repeating a pointer costs no validation.
+void SetPointer(FetchSlot slot, int size, GLenum type, int stride, const void* pointer,
+                std::optional<int> count = {}) {
     GLContext* ctx = ContextOutsidePrimitive();
     if (!ctx) return;
     const ArrayKind& kind = ARRAY_KINDS[slot];
-    if (count < 0 || stride < 0 || size < kind.minSize || size > kind.maxSize)
+    if (count.value_or(0) < 0 || stride < 0 || size < kind.minSize || size > kind.maxSize)
         return RecordError(GL_INVALID_VALUE);
     if (!FindElementProcs(slot, type, size).fetch) return RecordError(GL_INVALID_ENUM);
 
     ClientArray& array = ctx->arrays.*kind.array;
-    if (array.pointer != pointer || array.size != size || array.type != type ||
-        array.givenStride != stride) {
+    if (slot == FETCH_EDGE_FLAG || array.pointer != pointer || array.size != size ||
+        array.type != type || array.givenStride != stride) {
         StoreArray(*ctx, slot, size, type, stride, pointer);
         if (slot == FETCH_VERTEX) ctx->arrays.batchFlags &= ~BATCH_INDEXED_LOCKED;
         MarkDirty(*ctx, kind.dirtyGroup);
     }
-    array.count = count;
+    if (count) array.count = *count;
 }
 
 // The parts of an element follow each other in this order; a size of 0 means none.
@@ -203,54 +205,54 @@ void InvalidateProcessedArrays(GLContext& ctx) {
 
 void APIENTRY glVertexPointerEXT(GLint size, GLenum type, GLsizei stride, GLsizei count,
                                  const GLvoid* pointer) {
-    SetPointer(FETCH_VERTEX, size, type, stride, count, pointer);
+    SetPointer(FETCH_VERTEX, size, type, stride, pointer, count);
 }
 
 void APIENTRY glNormalPointerEXT(GLenum type, GLsizei stride, GLsizei count,
                                  const GLvoid* pointer) {
-    SetPointer(FETCH_NORMAL, 3, type, stride, count, pointer);
+    SetPointer(FETCH_NORMAL, 3, type, stride, pointer, count);
 }
 
 void APIENTRY glColorPointerEXT(GLint size, GLenum type, GLsizei stride, GLsizei count,
                                 const GLvoid* pointer) {
-    SetPointer(FETCH_COLOR, size, type, stride, count, pointer);
+    SetPointer(FETCH_COLOR, size, type, stride, pointer, count);
 }
 
 void APIENTRY glIndexPointerEXT(GLenum type, GLsizei stride, GLsizei count, const GLvoid* pointer) {
-    SetPointer(FETCH_INDEX, 1, type, stride, count, pointer);
+    SetPointer(FETCH_INDEX, 1, type, stride, pointer, count);
 }
 
 void APIENTRY glTexCoordPointerEXT(GLint size, GLenum type, GLsizei stride, GLsizei count,
                                    const GLvoid* pointer) {
-    SetPointer(FETCH_TEXCOORD, size, type, stride, count, pointer);
+    SetPointer(FETCH_TEXCOORD, size, type, stride, pointer, count);
 }
 
 void APIENTRY glEdgeFlagPointerEXT(GLsizei stride, GLsizei count, const GLboolean* pointer) {
-    SetPointer(FETCH_EDGE_FLAG, 1, GL_UNSIGNED_BYTE, stride, count, pointer);
+    SetPointer(FETCH_EDGE_FLAG, 1, GL_UNSIGNED_BYTE, stride, pointer, count);
 }
 
 void APIENTRY glVertexPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    glVertexPointerEXT(size, type, stride, 0, pointer);
+    SetPointer(FETCH_VERTEX, size, type, stride, pointer);
 }
 
 void APIENTRY glNormalPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
-    glNormalPointerEXT(type, stride, 0, pointer);
+    SetPointer(FETCH_NORMAL, 3, type, stride, pointer);
 }
 
 void APIENTRY glColorPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    glColorPointerEXT(size, type, stride, 0, pointer);
+    SetPointer(FETCH_COLOR, size, type, stride, pointer);
 }
 
 void APIENTRY glIndexPointer(GLenum type, GLsizei stride, const GLvoid* pointer) {
-    glIndexPointerEXT(type, stride, 0, pointer);
+    SetPointer(FETCH_INDEX, 1, type, stride, pointer);
 }
 
 void APIENTRY glTexCoordPointer(GLint size, GLenum type, GLsizei stride, const GLvoid* pointer) {
-    glTexCoordPointerEXT(size, type, stride, 0, pointer);
+    SetPointer(FETCH_TEXCOORD, size, type, stride, pointer);
 }
 
 void APIENTRY glEdgeFlagPointer(GLsizei stride, const GLvoid* pointer) {
-    glEdgeFlagPointerEXT(stride, 0, static_cast<const GLboolean*>(pointer));
+    SetPointer(FETCH_EDGE_FLAG, 1, GL_UNSIGNED_BYTE, stride, pointer);
 }
 
 void APIENTRY glInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* pointer) {
@@ -283,7 +285,7 @@ void APIENTRY glInterleavedArrays(GLenum format, GLsizei stride, const GLvoid* p
             continue;
         }
         ctx->executeTable->EnableClientState(part.array);
-        SetPointer(part.slot, part.size, part.type, stride, 0, reinterpret_cast<void*>(address));
+        SetPointer(part.slot, part.size, part.type, stride, reinterpret_cast<void*>(address));
         address += part.size * ComponentBytes(part.type);
     }
     MarkDirty(*ctx, DIRTY_ARRAYS);

@@ -8,7 +8,6 @@
 namespace kestrel {
 
 inline constexpr int FRUSTUM_PLANES = 6;
-inline constexpr int MAX_CLIP_POLYGON_VERTICES = 16;
 inline constexpr int NEW_VERTICES_PER_PLANE = 2;  // all that a convex polygon can gain
 inline constexpr int CLIP_POOL_SIZE = NEW_VERTICES_PER_PLANE * (FRUSTUM_PLANES + MAX_CLIP_PLANES);
 inline constexpr uint32_t CLIP_USER_PLANE_MASK = CLIP_PLANE_MASK & ~(CLIP_USER_PLANE0 - 1);
@@ -43,10 +42,10 @@ void CompleteForClipping(GLContext& ctx, Vertex& v, uint32_t needs);
 // they all lie outside one plane; else `codes` is the union of their clip codes.
 bool PrepareCrossing(GLContext& ctx, Vertex* const* vertices, int count, uint32_t& codes);
 
+// For a triangle or a quad; longer polygons are clipped triangle by triangle.
 void ClipPolygonAndRender(GLContext& ctx, Vertex* const* vertices, int count, uint32_t codes);
 void ClipTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, uint32_t codes);
 void ClipQuad(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, Vertex& d);
-void ClipPolygon(GLContext& ctx, Vertex* first, int count);
 void ClipArrayLine(GLContext& ctx, Vertex& a, Vertex& b);
 
 void PickClipProcs(GLContext& ctx);

@@ -27,11 +27,13 @@ uint32_t FrustumCodes(const Vec4& clip) {
     return SideCodes(clip) | AxisCode(clip.z, clip.w, CLIP_NEAR, CLIP_FAR);
 }
 
+// Feedback and selection report depths without the polygon offset.
 void Project(const GLContext& ctx, Vertex& v) {
+    const float offset = ctx.renderMode == GL_RENDER ? PolygonDepthOffset(ctx) : 0;
     const WindowTransform& to = ctx.windowTransform;
     v.window = {v.clip.x * v.invW * to.xScale + to.xCenter,
                 v.clip.y * v.invW * to.yScale + to.yCenter,
-                v.clip.z * v.invW * to.zScale + to.zCenter + PolygonDepthOffset(ctx)};
+                v.clip.z * v.invW * to.zScale + to.zCenter + offset};
 }
 
 uint32_t ProjectIfInside(const GLContext& ctx, Vertex& v, float invW, uint32_t codes) {

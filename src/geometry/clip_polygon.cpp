@@ -7,8 +7,10 @@
 namespace kestrel {
 namespace {
 
+constexpr int QUAD_CORNERS = 4;
+
 struct Polygon {
-    Vertex* vertices[MAX_CLIP_POLYGON_VERTICES + CLIP_POOL_SIZE];
+    Vertex* vertices[QUAD_CORNERS + CLIP_POOL_SIZE];
     int count;
 
     void Append(Vertex* v) { vertices[count++] = v; }
@@ -45,7 +47,9 @@ void RenderFan(GLContext& ctx, Vertex* const* v, int count) {
     TriangleRun<Kind> run(ctx);
     for (int k = 2; k < count; k++) {
         Vertex &a = *v[0], &b = *v[k - 1], &c = *v[k];
-        run.AddInside(a, b, c, PolygonEdges(a, b, c, k == 2, k == count - 1));
+        const TriangleEdges edges = PolygonEdges(a, b, c, k == 2, k == count - 1);
+        run.AddInside(a, b, c, edges);
+        if (ctx.outlined) OutlineIfEmpty(ctx, a, b, c, edges);
     }
 }
 
@@ -54,12 +58,6 @@ void RenderPolygon(GLContext& ctx, Vertex* const* vertices, int count) {
         RenderFan<STRIP_NONE>(ctx, vertices, count);
     else
         RenderFan<FAN_CONTINUES>(ctx, vertices, count);
-}
-
-void ClipIfVisible(GLContext& ctx, Vertex* const* vertices, int count) {
-    uint32_t codes;
-    if (PrepareCrossing(ctx, vertices, count, codes))
-        ClipPolygonAndRender(ctx, vertices, count, codes);
 }
 
 }  // namespace
@@ -93,15 +91,9 @@ void ClipTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, uint32_t code
 
 void ClipQuad(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, Vertex& d) {
     Vertex* const vertices[] = {&a, &b, &c, &d};
-    ClipIfVisible(ctx, vertices, std::size(vertices));
-}
-
-void ClipPolygon(GLContext& ctx, Vertex* first, int count) {
-    Vertex* vertices[MAX_CLIP_POLYGON_VERTICES];
-    count = Min(count, MAX_CLIP_POLYGON_VERTICES);
-    for (int i = 0; i < count; i++) vertices[i] = first + i;
-    ctx.provokingVertex = first;
-    ClipIfVisible(ctx, vertices, count);
+    uint32_t codes;
+    if (PrepareCrossing(ctx, vertices, QUAD_CORNERS, codes))
+        ClipPolygonAndRender(ctx, vertices, QUAD_CORNERS, codes);
 }
 
 void PickClipProcs(GLContext& ctx) { ctx.clipTriangle = ClipTriangle; }

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "geometry/geometry.h"
 #include "geometry/lighting_tables.h"
 #include "geometry/lighting_vertex.h"
 
@@ -116,6 +115,7 @@ void UpdateLightProducts(GLContext& ctx, Face face, uint32_t changes) {
     Color scene = ctx.materialDerived[face].baseColor;
     for (const LightRecord* light = ctx.enabledLights; light; light = light->next)
         scene = scene + light->products[face].ambient;
+    ctx.frontAmbientSum = scene;
     ctx.frontSceneColor = LimitedToScale(scene);
 }
 
@@ -216,9 +216,7 @@ void UpdateMaterialProducts(GLContext& ctx, uint32_t frontChanges, uint32_t back
     if (!((frontChanges | backChanges) & MATERIAL_INDEXES)) return;
     const bool wasPlain = ctx.plainLighting;
     PickLightingProcedure(ctx);
-    if (ctx.plainLighting == wasPlain) return;
-    ctx.pickVertexProcs(ctx);
-    InvalidateProcessedArrays(ctx);
+    if (ctx.plainLighting != wasPlain) ctx.pickVertexProcs(ctx);
 }
 
 void TransformLightsToObject(GLContext& ctx) {

@@ -69,7 +69,8 @@ struct LightingState {
     LightRecord lightRecords[MAX_LIGHTS];
     LightRecord* enabledLights;          // in the order of their numbers
     MaterialDerived materialDerived[2];  // by Face
-    Color frontSceneColor;               // the front colour where no light strikes, clamped
+    Color frontAmbientSum;               // what the lights' diffuse and specular terms add to
+    Color frontSceneColor;               // the same clamped: the colour where no light strikes
     // Lighting is on, no light needs the general path and no index is shifted or offset.
     bool plainLighting;
     Face colorMaterialTarget;

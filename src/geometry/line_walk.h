@@ -1,6 +1,8 @@
 // Points and the three line modes, walked over processed records (see triangle_walk.h).
 #pragma once
 
+#include <utility>
+
 #include "geometry/batch.h"
 #include "geometry/clip.h"
 
@@ -45,6 +47,9 @@ void WalkLines(GLContext& ctx, Records v, int count) {
 template <class Records>
 void WalkLineStrip(GLContext& ctx, Records v, int count, BatchPart part) {
     if (!part.continued) ctx.stippleStarted = false;
+    // A change of the window can take an antialiased strip off the chip between two batches.
+    if (std::exchange(ctx.pendingRun.open, false) && part.continued)
+        DrawSegment(ctx, ctx.pendingRun.start, v[0]);
     for (int i = 1; i < count; i++) DrawSegment(ctx, v[i - 1], v[i]);
 }
 

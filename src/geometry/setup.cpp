@@ -60,7 +60,6 @@ void InstallGeometryProcs(GLContext& ctx) {
     ctx.pickClipProcs = PickClipProcs;
     ctx.pickClipInterpolators = PickClipInterpolators;
     ctx.pickArrayLineProcs = PickArrayLineProcs;
-    ctx.clipPolygon = ClipPolygon;
     ctx.evalMap1 = EvaluateMap1Vertex;
     ctx.evalMap2 = EvaluateMap2Vertex;
     ctx.drawArraysByMask = DrawArraysByMask.data();

@@ -35,13 +35,18 @@ private:
     ScopedValue<uint32_t> ab, bc, ca;
 };
 
+// Twice the area in the window.
+inline float SignedArea(const Vertex& a, const Vertex& b, const Vertex& c) {
+    return (b.window.y - c.window.y) * (a.window.x - c.window.x) -
+           (b.window.x - c.window.x) * (a.window.y - c.window.y);
+}
+
 // Stores the area sign of (a, b, c), or of (b, a, c) when `reversed`. False when the triangle is
 // culled, or its area is zero or no finite number.
 inline bool FaceTriangle(GLContext& ctx, const Vertex& a, const Vertex& b, const Vertex& c,
                          bool reversed = false) {
     constexpr uint32_t LARGEST_FINITE = 0x7F7FFFFF;
-    const uint32_t area = FloatBits((b.window.y - c.window.y) * (a.window.x - c.window.x) -
-                                    (b.window.x - c.window.x) * (a.window.y - c.window.y));
+    const uint32_t area = FloatBits(SignedArea(a, b, c));
     const uint8_t sign = !(area & FLOAT_SIGN) != reversed;
     ctx.areaSign = sign;
     return (area & FLOAT_MAGNITUDE) - 1 < LARGEST_FINITE &&
@@ -50,6 +55,10 @@ inline bool FaceTriangle(GLContext& ctx, const Vertex& a, const Vertex& b, const
 
 // Renders a triangle by itself, with its edge flags, while GLContext::outlined is set.
 void RenderOutlined(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges);
+
+// A triangle of a polygon's fan that has no area still holds edges of the polygon. It has no face
+// either, so they are drawn only while both faces are outlined alike.
+void OutlineIfEmpty(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges);
 
 // For a triangle with any clip code, in its primitive's winding.
 void DrawCrossingTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges);

@@ -50,7 +50,10 @@ void WalkPolygon(GLContext& ctx, Records v, int count, BatchPart part) {
     for (int k = 2; k < count; k++) {
         Vertex &a = v[0], &b = v[k - 1], &c = v[k];
         const bool first = k == 2 && !part.continued, last = k == count - 1 && part.last;
-        run.Add(a, b, c, PolygonEdges(a, b, c, first, last));
+        const TriangleEdges edges = PolygonEdges(a, b, c, first, last);
+        run.Add(a, b, c, edges);
+        if (ctx.outlined && !(first && last) && !((a.flags | b.flags | c.flags) & CLIP_CODE_MASK))
+            OutlineIfEmpty(ctx, a, b, c, edges);
     }
 }
 

@@ -5,16 +5,17 @@ namespace kestrel::x86 {
 
 void EmitClampColor(Generator& a, int channels) {
     constexpr uint32_t MAXIMUM = FloatBits(COLOR_SCALE);
+    constexpr Register CHANNEL[] = {eax, ecx, ebx, edx};
+    for (int i = 0; i < channels; ++i) a.mov(CHANNEL[i], At(&a.scratch.color)[i]);
     for (int i = 0; i < channels; ++i) {
         const Label store = a.ShortLabel();
-        a.mov(ebx, At(&a.scratch.color)[i]);
-        a.cmp(ebx, MAXIMUM);
-        a.jbe(store);  // as unsigned, a negative value is above the maximum too
-        a.mov(ebx, MAXIMUM);
-        a.jg(store);
-        a.xor_(ebx, ebx);
+        a.cmp(CHANNEL[i], MAXIMUM);
+        a.jb(store);  // as unsigned, a negative value is above the maximum too
+        a.mov(CHANNEL[i], MAXIMUM);
+        a.jge(store);
+        a.xor_(CHANNEL[i], CHANNEL[i]);
         a.Bind(store);
-        a.mov(field::frontColor[i], ebx);
+        a.mov(field::frontColor[i], CHANNEL[i]);
     }
 }
 

@@ -76,9 +76,10 @@ void EmitFetchColorComponent(Generator& a, GLenum type, Memory source) {
             a.fadd(a.Constant(1));
             break;
         case GL_UNSIGNED_INT:
-            a.CopyWords(temporary, source, 1);
-            a.mov(temporary[1], 0);
-            a.fildQword(temporary);
+            a.mov(ecx, AddressOf(a.scratch.vector));
+            a.CopyWords(At(ecx), source, 1);
+            a.mov(At(ecx)[1], 0);
+            a.fildQword(At(ecx));
             break;
         default: EmitLoadScalar(a, type, source, temporary);
     }
@@ -89,7 +90,7 @@ void EmitFetchScaled(Generator& a, Memory to, const ClientArray& array, int coun
     const float factor = RoundToFloat(Describe(array.type).scale * unit);
     for (int i = 0; i < count; ++i) {
         EmitFetchColorComponent(a, array.type, Component(array, i));
-        if (factor != 1) a.fmul(a.Constant(factor));
+        a.fmul(a.Constant(factor));
         a.fstp(to[i]);
     }
 }
@@ -130,7 +131,9 @@ void EmitFetchColor(Generator& a, const ClientArray& array) {
     const int channels = a.plan.alpha ? array.size : 3;
     if (Describe(array.type).clamped) {
         EmitFetchScaled(a, At(&a.scratch.color), array, channels, COLOR_SCALE);
+        for (Register saved : {cursor, ecx, position}) a.push(saved);
         EmitClampColor(a, channels);
+        for (Register saved : {position, ecx, cursor}) a.pop(saved);
     } else {
         EmitFetchScaled(a, field::frontColor, array, channels, COLOR_SCALE);
     }
@@ -164,18 +167,18 @@ void WithNextElement(Generator& a, const ClientArray& array, const void* const& 
 void EmitArrayCursors(Generator& a, Memory firstElement) {
     const RoutinePlan& plan = a.plan;
     const VertexArrayState& arrays = a.ctx.arrays;
-    const auto start = [&](const ClientArray& array, Operand home) {
-        a.mov(cursor, firstElement);
-        a.imul(cursor, array.stride);
-        a.add(cursor, At(&array.pointer));
-        a.mov(home, cursor);
+    const auto start = [&](Register to, const ClientArray& array, const void* const& saved) {
+        a.mov(to, firstElement);
+        a.imul(to, array.stride);
+        a.add(to, At(&array.pointer));
+        a.mov(At(&saved), to);
     };
-    start(arrays.vertex, plan.positionInPlace ? Operand(position) : At(&a.scratch.vertexCursor));
-    if (plan.color == AttributeSource::Array) start(arrays.color, At(&a.scratch.colorCursor));
+    start(cursor, arrays.vertex, a.scratch.vertexCursor);
+    a.mov(position, cursor);
+    if (plan.color == AttributeSource::Array) start(cursor, arrays.color, a.scratch.colorCursor);
     if (plan.texCoord == AttributeSource::Array)
-        start(arrays.texCoord, At(&a.scratch.texCoordCursor));
-    if (plan.normal == AttributeSource::Array)
-        start(arrays.normal, plan.normalInPlace ? Operand(normal) : At(&a.scratch.normalCursor));
+        start(cursor, arrays.texCoord, a.scratch.texCoordCursor);
+    if (plan.normal == AttributeSource::Array) start(normal, arrays.normal, a.scratch.normalCursor);
 }
 
 void EmitFetchAttributes(Generator& a) {
@@ -186,7 +189,7 @@ void EmitFetchAttributes(Generator& a) {
     if (!plan.positionInPlace) {
         WithNextElement(a, arrays.vertex, a.scratch.vertexCursor,
                         [&](auto& array) { EmitFetchVector(a, field::object, array); });
-        a.lea(position, field::object);
+        a.mov(position, record);
     }
 
     if (plan.color == AttributeSource::Current) EmitCopyCurrentColor(a);
@@ -204,7 +207,7 @@ void EmitFetchAttributes(Generator& a) {
     if (plan.normal == AttributeSource::Array && !plan.normalInPlace)
         WithNextElement(a, arrays.normal, a.scratch.normalCursor,
                         [&](auto& array) { EmitFetchScaled(a, field::normal, array, 3, 1); });
-    if (plan.normalPointerLive && !plan.normalInPlace) a.lea(normal, field::normal);
+    if (plan.normal != AttributeSource::None && !plan.normalInPlace) a.lea(normal, field::normal);
 }
 
 void EmitKeepAttributes(Generator& a) {

@@ -30,17 +30,28 @@ constexpr Terms RGBA_TERMS = {{FRONT_PRODUCTS.Plus(offsetof(LightProducts, diffu
 constexpr Terms INDEX_TERMS = {{At(light, offsetof(LightRecord, diffuseLuminance)), 0, 1},
                                {At(light, offsetof(LightRecord, specularLuminance)), 1, 1}};
 
-void EmitAddTerm(Generator& a, Memory factor, const Term& term) {
-    for (int i = 0; i < term.sums; ++i) {
+const Terms& TermsOf(const Generator& a) { return a.ctx.visual.rgba ? RGBA_TERMS : INDEX_TERMS; }
+
+// Pushes them on the x87 stack, above the sums and in the same order.
+void EmitProducts(Generator& a, Memory factor, const Term& term) {
+    for (int i = term.sums; i--;) {
         a.fld(factor);
         a.fmul(term.weights[i]);
-        a.faddp(st(term.firstSum + i + 1));
     }
 }
 
-// Jumps to `dark` when the light is behind the surface.
+void EmitAddProducts(Generator& a, const Term& term) {
+    for (int i = 0; i < term.sums; ++i) a.faddp(st(term.sums + term.firstSum));
+}
+
+void EmitDrop(Generator& a, int values) {
+    while (values--) a.fstp(st(0));
+}
+
+// Jumps to `dark`, with the diffuse products still on the x87 stack, when the light is behind the
+// surface.
 void EmitLight(Generator& a, const LightRecord& record, Label dark) {
-    const Terms& terms = a.ctx.visual.rgba ? RGBA_TERMS : INDEX_TERMS;
+    const Terms& terms = TermsOf(a);
     const ExponentLookup& table = a.ctx.materialDerived[FACE_FRONT].specular;
     const Memory temporary = At(&a.scratch.temporary);
     const Label inTable = a.ShortLabel(), noHighlight = a.ShortLabel();
@@ -48,9 +59,10 @@ void EmitLight(Generator& a, const LightRecord& record, Label dark) {
     a.mov(light, AddressOf(&record));
     a.Dot(At(normal), OBJECT_DIRECTION, 3);
     a.fstp(temporary);
+    EmitProducts(a, temporary, terms.diffuse);
     a.TestTemporary();
     a.jle(dark);
-    EmitAddTerm(a, temporary, terms.diffuse);
+    EmitAddProducts(a, terms.diffuse);
 
     a.Dot(At(normal), OBJECT_HALF_VECTOR, 3);
     a.fsub(At(&table.start));
@@ -68,22 +80,25 @@ void EmitLight(Generator& a, const LightRecord& record, Label dark) {
     // glMaterial replaces the table without a validation, so its address is not in the code.
     a.shl(ebx, FloorLog2(sizeof(float)));
     a.add(ebx, At(&table.entries));
-    EmitAddTerm(a, At(ebx), terms.specular);
+    EmitProducts(a, At(ebx), terms.specular);
+    EmitAddProducts(a, terms.specular);
     a.Bind(noHighlight);
 }
 
-// With `allDark`, for a single light, the sums are dropped as soon as it proves to be behind.
-void EmitLights(Generator& a, const Label* allDark) {
+void EmitLights(Generator& a) {
     for (const LightRecord* record = a.ctx.enabledLights; record; record = record->next) {
-        const Label next = a.LongLabel();
-        EmitLight(a, *record, allDark ? *allDark : next);
+        const Label dark = a.LongLabel(), next = a.LongLabel();
+        EmitLight(a, *record, dark);
+        a.jmp(next);
+        a.Bind(dark);
+        EmitDrop(a, TermsOf(a).diffuse.sums);
         a.Bind(next);
     }
 }
 
 void EmitStartSums(Generator& a) {
     if (a.ctx.visual.rgba) {
-        for (int channel : {B, G, R}) a.fld(At(&a.ctx.frontSceneColor)[channel]);
+        for (int channel : {B, G, R}) a.fld(At(&a.ctx.frontAmbientSum)[channel]);
     } else {
         a.fld(a.Constant(0));
         a.fld(st(0));
@@ -126,27 +141,30 @@ void EmitIndexResult(Generator& a) {
     a.Bind(done);
 }
 
-// The sums are still what they started as, which needs no clamping.
+// For when the only light is behind the surface.
 void EmitDarkResult(Generator& a) {
-    if (a.ctx.visual.rgba) {
-        for (int channel : {R, G, B}) a.fstp(field::frontColor[channel]);
-    } else {
-        a.fstp(st(0));
-        a.fstp(st(0));
-        a.CopyWords(field::frontColor, At(&a.ctx.state.lighting.material[FACE_FRONT].ambientIndex),
+    const GLContext& ctx = a.ctx;
+    if (ctx.visual.rgba)
+        a.CopyWords(field::frontColor, At(&ctx.frontSceneColor), 3);
+    else
+        a.CopyWords(field::frontColor, At(&ctx.state.lighting.material[FACE_FRONT].ambientIndex),
                     1);
-    }
+    const auto& [diffuse, specular] = TermsOf(a);
+    EmitDrop(a, diffuse.sums + specular.firstSum + specular.sums);
 }
 
 }  // namespace
 
 void EmitLighting(Generator& a) {
     const bool rgba = a.ctx.visual.rgba;
-    const bool singleLight = a.ctx.enabledLights && !a.ctx.enabledLights->next;
+    const LightRecord* first = a.ctx.enabledLights;
+    const bool singleLight = first && !first->next;
     const Label dark = a.LongLabel(), stored = a.LongLabel();
 
+    a.push(ebx);
+    if (a.plan.alpha) a.push(edx);
     EmitStartSums(a);
-    EmitLights(a, singleLight ? &dark : nullptr);
+    singleLight ? EmitLight(a, *first, dark) : EmitLights(a);
     rgba ? EmitColorResult(a) : EmitIndexResult(a);
     if (singleLight) {
         a.jmp(stored);
@@ -155,10 +173,13 @@ void EmitLighting(Generator& a) {
         a.Bind(stored);
     }
 
-    if (!rgba) return;
-    if (a.plan.alpha)
-        a.CopyWords(field::frontColor[A], At(&a.ctx.materialDerived[FACE_FRONT].alpha), 1);
-    EmitPackColor(a);
+    if (rgba && a.plan.alpha) {
+        a.mov(edx, At(&a.ctx.materialDerived[FACE_FRONT].alpha));
+        a.mov(field::frontColor[A], edx);
+    }
+    if (rgba) EmitPackColor(a);
+    if (a.plan.alpha) a.pop(edx);
+    a.pop(ebx);
 }
 
 }  // namespace kestrel::x86

@@ -23,38 +23,63 @@ constexpr int ElementAt(int row, int column) { return 4 * column + row; }
 // Array draws cannot come back for a vertex cheaply, so their records keep what the clipper needs.
 bool StoresClipCoordinates(const RoutinePlan& plan) { return plan.clipCodes && !plan.immediate; }
 
-// Pushes one row of the matrix at ecx times the position on the x87 stack. A diagonal matrix only
-// scales and translates.
-void EmitRowProduct(Generator& a, int row, bool diagonal) {
-    const int size = a.plan.vertexSize;
-    int terms = 0;
-    for (int column = 0; column < size; ++column) {
-        if (diagonal && column != row && column != W) continue;
-        a.fld(At(position)[column]);
-        a.fmul(At(ecx)[ElementAt(row, column)]);
-        if (terms++) a.faddp(st(1));
-    }
-    if (size <= W) a.fadd(At(ecx)[ElementAt(row, W)]);
+// Pushes one coordinate of the position times an element of the matrix at ecx on the x87 stack.
+void EmitProduct(Generator& a, int row, int column) {
+    a.fld(column < a.plan.vertexSize ? At(position)[column] : a.Constant(0));
+    a.fmul(At(ecx)[ElementAt(row, column)]);
 }
 
-// Stores x', y' and z' at `to`, and leaves w' on the x87 stack unless it is known to be 1. A z'
-// that is the same for every vertex is not computed. `interleave` may put integer instructions
-// among the floating-point ones.
+// Pushes the position's products with two rows, `first` on top. The two sums take turns, so that
+// neither waits for its own last step.
+void EmitRowPair(Generator& a, int first, int second) {
+    const bool hasW = a.plan.vertexSize > W;
+    EmitProduct(a, first, X);
+    EmitProduct(a, second, X);
+    for (int column = Y; column <= (hasW ? W : Z); ++column) {
+        EmitProduct(a, first, column);
+        EmitProduct(a, second, column);
+        a.fxch(st(1));
+        a.faddp(st(3));
+        a.faddp(st(1));
+    }
+    if (!hasW) a.fadd(At(ecx)[ElementAt(second, W)]);
+    a.fxch(st(1));
+    if (!hasW) a.fadd(At(ecx)[ElementAt(first, W)]);
+}
+
+// Pushes one coordinate, for a matrix that only scales and translates.
+void EmitDiagonalRow(Generator& a, int row) {
+    EmitProduct(a, row, row);
+    if (a.plan.vertexSize <= W) return a.fadd(At(ecx)[ElementAt(row, W)]);
+    EmitProduct(a, row, W);
+    a.faddp(st(1));
+}
+
+// Stores x', y' and z' at `to`, and leaves w' on the x87 stack unless it is known to be 1. A matrix
+// that only scales and translates gives no z' for two coordinates. `interleave` may put integer
+// instructions among the floating-point ones.
 void EmitTransform(Generator& a, Memory to, const Matrix& matrix, MatrixKind kind,
                    void (*interleave)(Generator&)) {
     const int size = a.plan.vertexSize;
-    const bool planar = kind >= MATRIX_PLANAR, diagonal = kind >= MATRIX_SCALE_TRANSLATE;
+    const bool diagonal = kind >= MATRIX_SCALE_TRANSLATE;
     a.mov(ecx, AddressOf(matrix.m));
-    for (int row : {X, Y, Z}) {
-        if (row == Z && planar && size == 2) break;
-        EmitRowProduct(a, row, diagonal);
-        a.fstp(to[row]);
-        if (row == X && interleave) interleave(a);
+    if (diagonal)
+        for (int row : {Y, X}) EmitDiagonalRow(a, row);
+    else
+        EmitRowPair(a, X, Y);
+    a.fstp(to[X]);
+    if (interleave) interleave(a);
+    a.fstp(to[Y]);
+
+    if (!diagonal) {
+        EmitRowPair(a, Z, W);
+        a.fstp(to[Z]);
+        if (kind == MATRIX_PLANAR && size <= W) a.fstp(st(0));
+    } else if (size > Z) {
+        EmitDiagonalRow(a, Z);
+        a.fstp(to[Z]);
+        if (size > W) a.fld(At(position)[W]);
     }
-    if (!planar)
-        EmitRowProduct(a, W, false);
-    else if (size == 4)
-        a.fld(At(position)[W]);
 }
 
 void EmitVertexFlagsInit(Generator& a) {
@@ -63,7 +88,6 @@ void EmitVertexFlagsInit(Generator& a) {
     if (plan.inlineLighting) initial |= VERTEX_FRONT_LIT;
     // Texture generation still wants completion to transform the normal.
     if (plan.inlineLighting && !plan.texGen) initial |= VERTEX_NORMAL;
-    if (StoresClipCoordinates(plan)) initial |= VERTEX_WINDOW;
 
     if (plan.normalPointerLive) a.push(normal);
     a.mov(flags, initial);
@@ -84,10 +108,10 @@ void EmitAxisCode(Generator& a, int axis) {
 
 // Sets `code` in the flags word when the float at `distance` has its sign bit set.
 void EmitCodeFromSign(Generator& a, Memory distance, uint32_t code) {
-    a.mov(ebx, distance);
-    a.sar(ebx, SIGN_SHIFT);
-    a.and_(ebx, code);
-    a.or_(flags, ebx);
+    a.mov(ecx, distance);
+    a.sar(ecx, SIGN_SHIFT);
+    a.and_(ecx, code);
+    a.or_(flags, ecx);
 }
 
 void EmitClipCodes(Generator& a, const SlowClipLabels& slowClip) {
@@ -102,7 +126,10 @@ void EmitClipCodes(Generator& a, const SlowClipLabels& slowClip) {
         a.cmp(ecx, FLOAT_INFINITY);
         a.jae(slowClip.entry);  // zero, negative or not a number
     }
-    if (stores) a.mov(field::clip[W], clipW);
+    if (stores) {
+        a.mov(field::clip[W], clipW);
+        a.or_(flags, VERTEX_WINDOW);
+    }
 
     if (!plan.constantZ) {
         for (int axis : {X, Y, Z}) {
@@ -132,26 +159,25 @@ void EmitClipCodes(Generator& a, const SlowClipLabels& slowClip) {
 }
 
 void EmitUserPlaneCodes(Generator& a) {
-    const Memory eye = At(eax), distance = eye[4];
-    a.mov(eax, AddressOf(a.scratch.vector));
+    const Memory eye = At(ebx), distance = eye[4];
+    a.mov(ebx, AddressOf(a.scratch.vector));
     EmitTransform(a, eye, a.ctx.modelviewStack.top->matrix, MATRIX_GENERAL, nullptr);
     a.fstp(eye[W]);
 
-    a.mov(ecx, AddressOf(a.ctx.state.transform.clipPlanes));
+    a.mov(eax, AddressOf(a.ctx.state.transform.clipPlanes));
     for (int plane = 0; plane < MAX_CLIP_PLANES; ++plane) {
         if (!(a.plan.clipPlanes & 1u << plane)) continue;
-        a.Dot(eye, At(ecx, plane * sizeof(Vec4)), 4);
+        a.Dot(eye, At(eax, plane * sizeof(Vec4)), 4);
         a.fstp(distance);
         EmitCodeFromSign(a, distance, CLIP_USER_PLANE0 << plane);
     }
 }
 
-// Leaves the window coordinate on the x87 stack.
-void EmitProject(Generator& a, int axis, const float& scale, const float& center) {
+// Pushes a window coordinate, less the centre, on the x87 stack.
+void EmitProject(Generator& a, int axis, const float& scale) {
     a.fld(At(&a.scratch.clip)[axis]);
     a.fmul(At(&scale));
     if (!a.plan.affine) a.fmul(At(&a.scratch.invW));
-    a.fadd(At(&center));
 }
 
 }  // namespace
@@ -202,28 +228,35 @@ void EmitTransformAndClip(Generator& a, const SlowClipLabels& slowClip) {
     }
     a.mov(field::flags, flags);
     a.mov(eax, flags);
-    if (plan.normalPointerLive) a.pop(normal);
 }
 
 // For a w that is not positive, where magnitudes say nothing: each plane's own distance decides.
 void EmitSlowClipBlock(Generator& a, const SlowClipLabels& slowClip) {
-    const Memory clip = At(&a.scratch.clip), distances = At(a.scratch.vector);
+    constexpr struct {
+        Axis axis;
+        bool above;
+    } PLANES[] = {{X, false}, {Z, false}, {Y, true}, {Y, false}, {X, true}, {Z, true}};
+    const Memory clip = At(&a.scratch.clip), distances = At(edi);
+
     a.Bind(slowClip.entry);
-    if (StoresClipCoordinates(a.plan)) a.CopyWords(field::clip, clip, 4);
+    if (StoresClipCoordinates(a.plan)) {
+        a.or_(flags, VERTEX_WINDOW);
+        a.CopyWords(field::clip, clip, 4);
+    }
     a.fld(clip[W]);
     a.fadd(a.Constant(0));  // turns -0 into +0, so that no distance comes out as -0
     a.fstp(clip[W]);
-    for (int axis : {X, Y, Z}) {
-        const Memory toBelow = distances[2 * axis], toAbove = distances[2 * axis + 1];
+    a.push(edi);
+    a.mov(edi, AddressOf(a.scratch.vector));
+    for (int i = 0; const auto [axis, above] : PLANES) {
         a.fld(clip[W]);
-        a.fadd(clip[axis]);
-        a.fstp(toBelow);
-        a.fld(clip[W]);
-        a.fsub(clip[axis]);
-        a.fstp(toAbove);
-        EmitCodeFromSign(a, toBelow, AXIS_CODES[axis].below);
-        EmitCodeFromSign(a, toAbove, AXIS_CODES[axis].above);
+        above ? a.fsub(clip[axis]) : a.fadd(clip[axis]);
+        a.fstp(distances[i++]);
     }
+    for (int i = 0; const auto [axis, above] : PLANES)
+        EmitCodeFromSign(a, distances[i++],
+                         above ? AXIS_CODES[axis].above : AXIS_CODES[axis].below);
+    a.pop(edi);
     a.and_(clipW, FLOAT_MAGNITUDE);
     a.cmp(clipW, FLOAT_INFINITY);
     a.jbe(slowClip.resume);
@@ -233,13 +266,18 @@ void EmitSlowClipBlock(Generator& a, const SlowClipLabels& slowClip) {
 
 void EmitWindowCoordinates(Generator& a) {
     const WindowTransform& window = a.ctx.windowTransform;
-    EmitProject(a, X, window.xScale, window.xCenter);
+    EmitProject(a, X, window.xScale);
+    EmitProject(a, Y, window.yScale);
+    a.fxch(st(1));
+    a.fadd(At(&window.xCenter));
     a.fstp(field::window[X]);
-    EmitProject(a, Y, window.yScale, window.yCenter);
+    a.fadd(At(&window.yCenter));
+    a.AdvancePosition();
     a.fstp(field::window[Y]);
     if (!a.plan.windowDepth) return;
 
-    EmitProject(a, Z, window.zScale, window.zCenter);
+    EmitProject(a, Z, window.zScale);
+    a.fadd(At(&window.zCenter));
     if (a.plan.polygonOffset) {
         const PolygonAttribs& polygon = a.ctx.state.polygon;
         a.fld(At(&polygon.offsetUnits));

@@ -12,9 +12,12 @@ Memory Generator::Constant(float value) {
 }
 
 void Generator::CopyWords(Memory to, Memory from, int count) {
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; i += 2) {
+        const bool pair = i + 1 < count;
         mov(ebx, from[i]);
+        if (pair) mov(ecx, from[i + 1]);
         mov(to[i], ebx);
+        if (pair) mov(to[i + 1], ecx);
     }
 }
 
@@ -84,14 +87,13 @@ void EmitPrologue(Generator& a) {
     if (plan.updatesInverse) EmitUpdateInverse(a);
     if (plan.constantZ) EmitConstantZ(a);
 
+    if (!plan.immediate) EmitArrayCursors(a, FIRST_ARGUMENT);
     a.mov(record, At(&a.scratch.firstRecord));
     a.imul(record, sizeof(Vertex));
     a.add(record, At(&a.ctx.arrays.recordStart));
     if (plan.immediate) {
-        a.lea(position, field::object);
         if (plan.normalPointerLive) a.lea(normal, field::normal);
-    } else {
-        EmitArrayCursors(a, FIRST_ARGUMENT);
+        a.mov(position, record);
     }
     a.mov(remaining, COUNT_ARGUMENT);
 }
@@ -102,22 +104,38 @@ void EmitEpilogue(Generator& a) {
     a.retImm(ARGUMENT_BYTES);
 }
 
-// Pointers to attributes that the fetch converts are set afresh for each vertex.
+// The position has been advanced already.
 void EmitLoopTail(Generator& a, Label loop) {
-    const RoutinePlan& plan = a.plan;
-    const VertexArrayState& arrays = a.ctx.arrays;
-    if (plan.immediate) a.add(position, sizeof(Vertex));
-    if (plan.immediate && plan.normalPointerLive) a.add(normal, sizeof(Vertex));
-    if (plan.positionInPlace) a.add(position, arrays.vertex.stride);
-    if (plan.normalInPlace && plan.normalPointerLive) a.add(normal, arrays.normal.stride);
+    if (a.plan.normalPointerLive) a.add(normal, a.SourceStride(a.ctx.arrays.normal));
     a.add(record, sizeof(Vertex));
     a.dec(remaining);
     a.jne(loop);
 }
 
+// Takes the normal pointer back from the stack, and keeps the flags word in eax.
+void EmitLightingAndCopies(Generator& a) {
+    const RoutinePlan& plan = a.plan;
+    if (!plan.inlineLighting) {
+        if (plan.normalPointerLive) a.pop(normal);
+    } else if (plan.immediate) {
+        a.mov(normal, AddressOf(a.scratch.vector));
+        a.CopyWords(At(normal), field::normal, 3);
+        a.push(eax);
+        EmitLighting(a);
+        a.pop(eax);
+        a.pop(normal);
+    } else {
+        a.pop(normal);
+        a.mov(ebx, eax);
+        EmitLighting(a);
+        a.mov(eax, ebx);
+    }
+    EmitKeepAttributes(a);
+}
+
 void EmitRoutine(Generator& a) {
     const RoutinePlan& plan = a.plan;
-    const Label next = a.LongLabel(), culled = a.LongLabel(), done = a.LongLabel();
+    const Label clipped = a.LongLabel(), culled = a.LongLabel(), done = a.LongLabel();
     const SlowClipLabels slowClip = {a.LongLabel(), a.LongLabel()};
 
     EmitPrologue(a);
@@ -128,25 +146,28 @@ void EmitRoutine(Generator& a) {
     if (!plan.immediate) EmitFetchAttributes(a);
     if (plan.cullVertex) EmitCullTest(a, culled);
     EmitTransformAndClip(a, slowClip);
-    if (plan.inlineLighting) EmitLighting(a);
-    EmitKeepAttributes(a);
+    EmitLightingAndCopies(a);
     if (plan.clipCodes) {
         a.test(eax, CLIP_CODE_MASK);
-        a.jne(next);
+        a.jne(clipped);
     }
     EmitWindowCoordinates(a);
-    a.Bind(next);
     EmitLoopTail(a, loop);
+
+    if (plan.clipCodes || plan.cullVertex) {
+        a.jmp(done);
+        if (plan.cullVertex) {
+            a.Bind(culled);
+            a.or_(eax, VertexSizeCode(plan.vertexSize));
+            a.mov(field::flags, eax);
+        }
+        a.Bind(clipped);
+        a.AdvancePosition();
+        EmitLoopTail(a, loop);
+    }
 
     a.Bind(done);
     EmitEpilogue(a);
-
-    if (plan.cullVertex) {
-        a.Bind(culled);
-        a.or_(eax, VertexSizeCode(plan.vertexSize));
-        a.mov(field::flags, eax);
-        a.jmp(next);
-    }
     if (plan.clipCodes && !plan.affine) EmitSlowClipBlock(a, slowClip);
 }
 

@@ -70,12 +70,17 @@ struct Generator : Assembler {
         : Assembler(*ctx.nodePool, buffer), ctx(ctx), plan(plan), scratch(*ctx.codegenScratch) {}
 
     Memory Constant(float value);
-    // Through ebx.
+    // Through ebx and, for more than one, ecx.
     void CopyWords(Memory to, Memory from, int count);
     // Pushes the dot product on the x87 stack.
     void Dot(Memory left, Memory right, int count);
     // Compares the float in `temporary` with 0 as an integer: "less or equal" is "not positive".
     void TestTemporary() { cmp(At(&scratch.temporary), 0); }
+    // From one vertex's attribute to the next one's: along its array, or from record to record.
+    uint32_t SourceStride(const ClientArray& array) const {
+        return plan.immediate ? sizeof(Vertex) : array.stride;
+    }
+    void AdvancePosition() { add(x86::position, SourceStride(ctx.arrays.vertex)); }
 
     GLContext& ctx;
     const RoutinePlan& plan;
@@ -87,10 +92,10 @@ void EmitArrayCursors(Generator& a, Memory firstElement);
 void EmitFetchAttributes(Generator& a);
 void EmitKeepAttributes(Generator& a);
 
-// emit_color.cpp. These change no register but ebx.
-// From the scratch colour to the record's front colour.
+// emit_color.cpp
+// From the scratch colour to the record's front colour, through eax, ecx, ebx and (alpha) edx.
 void EmitClampColor(Generator& a, int channels);
-// From the record's front colour to its packed colour.
+// From the record's front colour to its packed colour, through ebx.
 void EmitPackColor(Generator& a);
 
 // emit_transform.cpp
@@ -100,12 +105,13 @@ struct SlowClipLabels {
 void EmitConstantZ(Generator& a);
 // Jumps to `culled` with the vertex's code in eax.
 void EmitCullTest(Generator& a, Label culled);
-// Leaves the flags word in the record and in eax.
+// Leaves the flags word in the record and in eax, and a live normal pointer on the stack.
 void EmitTransformAndClip(Generator& a, const SlowClipLabels& slowClip);
 void EmitSlowClipBlock(Generator& a, const SlowClipLabels& slowClip);
+// Also advances the position.
 void EmitWindowCoordinates(Generator& a);
 
-// emit_lighting.cpp. Changes no register but ebx and ecx.
+// emit_lighting.cpp. Changes no register but eax and ecx.
 void EmitLighting(Generator& a);
 
 }  // namespace x86

@@ -51,8 +51,8 @@ void PlanFetch(const GLContext& ctx, RoutinePlan& plan) {
                           ctx.visual.rgba && (arrays.enabledArrays & FIELD_COLOR));
     plan.texCoord = sourceOf(plan.compileFlags & COMPILE_TEXCOORD_NEEDED,
                              arrays.enabledArrays & FIELD_TEXCOORD);
-    plan.normal = sourceOf(plan.normalPointerLive || (arrays.neededFormats & FIELD_NORMAL),
-                           arrays.enabledArrays & FIELD_NORMAL);
+    plan.normal =
+        sourceOf(arrays.neededFormats & FIELD_NORMAL, arrays.enabledArrays & FIELD_NORMAL);
 
     plan.positionInPlace = arrays.vertex.type == GL_FLOAT;
     plan.normalInPlace = plan.normal == AttributeSource::Array && arrays.normal.type == GL_FLOAT;
@@ -87,7 +87,8 @@ RoutinePlan PlanRoutine(const GLContext& ctx, int vertexSize, uint32_t compileFl
 
     // The object-space light vectors and cull position are brought up to date with the inverse.
     plan.updatesInverse = (FrontNeeds(ctx) & VERTEX_NORMAL) || plan.cullVertex;
-    plan.normalPointerLive = plan.inlineLighting || plan.cullVertex;
+    plan.normalPointerLive =
+        (ctx.state.enables & (ENABLE_LIGHTING | ENABLE_FOG)) || plan.cullVertex;
     if (!plan.immediate) PlanFetch(ctx, plan);
     return plan;
 }

@@ -46,6 +46,14 @@ TEST_F(Arrays, BadArgumentsAreRefused) {
     EXPECT_EQ(GetInteger(GL_VERTEX_ARRAY_SIZE), 4);
 }
 
+TEST_F(Arrays, OnlyANewPointerClearsTheCount) {
+    glVertexPointerEXT(2, GL_FLOAT, 0, 4, SQUARE);
+    glVertexPointer(2, GL_FLOAT, 0, SQUARE);
+    EXPECT_EQ(GetInteger(GL_VERTEX_ARRAY_COUNT_EXT), 4);
+    glVertexPointer(2, GL_FLOAT, 0, SQUARE + 2);
+    EXPECT_EQ(GetInteger(GL_VERTEX_ARRAY_COUNT_EXT), 0);
+}
+
 TEST_F(Arrays, InterleavedFormatsPlaceTheirParts) {
     constexpr int NONE = -1;
     const struct {
@@ -188,6 +196,29 @@ TEST_F(Arrays, TrianglesInStripOrderAreSentAsStrips) {
     EXPECT_LT(machine::TakeCommandWords().size(), TRIANGLES * WORDS_PER_VERTEX * 5 / 4);
 }
 
+TEST_F(Arrays, TrianglesInStripOrderKeepTheirEdgeFlags) {
+    const GLboolean edges[] = {GL_TRUE, GL_FALSE, GL_FALSE, GL_FALSE};
+    const GLubyte indices[] = {0, 1, 2, 2, 1, 3};
+    glInterleavedArrays(GL_V2F, 0, SQUARE);
+    glEdgeFlagPointer(0, edges);
+    glEnableClientState(GL_EDGE_FLAG_ARRAY);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDrawElements(GL_TRIANGLES, std::size(indices), GL_UNSIGNED_BYTE, indices);
+    EXPECT_EQ(window.Read().Count(WHITE), 16);
+}
+
+// A strip's chunks have an odd length, which would split a quad.
+TEST_F(Arrays, AreCutIntoChunksByTheirOwnMode) {
+    std::vector<float> quads;
+    for (int i = 0; i < 40; i++)
+        quads.insert(quads.end(), {8, 8, 0, 24, 8, 0, 24, 24, 0, 8, 24, 0});
+    glInterleavedArrays(GL_V3F, 0, quads.data());
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    Draw(GL_TRIANGLE_STRIP, {{1, 1}, {2, 1}, {1, 2}});
+    const Primitives sent = ChipTrianglesOf([] { glDrawArrays(GL_QUADS, 0, 160); });
+    EXPECT_EQ(sent.size(), 80u);
+}
+
 TEST_F(Arrays, ALockedRangeIsReadOnceAndOutlastsOtherDrawing) {
     float vertices[8];
     std::memcpy(vertices, SQUARE, sizeof vertices);
@@ -206,6 +237,7 @@ TEST_F(Arrays, ALockedRangeFollowsChangesThatBringNoValidation) {
     glEnable(GL_LIGHT0);
     const Drawing draw = [] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); };
     const float blue[] = {0, 0, 1, 1};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &WHITE);
     const Drawing changes[] = {
         [] { SetColor(RED); },
         [] { glTranslatef(3, 4, 0); },
@@ -215,6 +247,9 @@ TEST_F(Arrays, ALockedRangeFollowsChangesThatBringNoValidation) {
         [] { glEnable(GL_LIGHTING); },
         [] { glNormal3f(0, 0.8f, 0.6f); },
         [&] { glMaterialfv(GL_FRONT, GL_DIFFUSE, blue); },
+        [] { glPolygonMode(GL_FRONT, GL_FILL), glEnable(GL_TEXTURE_2D); },
+        [] { glTexCoord2f(0.25f, 0.5f); },
+        [] { glMatrixMode(GL_TEXTURE), glScalef(2, 2, 1); },
     };
     for (const Drawing& change : changes) {
         glLockArraysEXT(0, 4);

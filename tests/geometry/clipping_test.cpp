@@ -56,12 +56,19 @@ TEST_F(Clipping, AFloorThatPassesBehindTheEyeEndsAtTheWindow) {
 TEST_F(Clipping, TheCutIsAnEdgeAndTheFansDiagonalIsNot) {
     glPolygonMode(GL_FRONT, GL_LINE);
     const Primitives edges = FeedbackOf([] { Draw(GL_TRIANGLES, {{44, 10}, {84, 30}, {44, 50}}); });
-    double length = 0;
-    for (const Primitive& edge : edges)
-        length += std::hypot(edge.corners[1].x() - edge.corners[0].x(),
-                             edge.corners[1].y() - edge.corners[0].y());
     EXPECT_EQ(edges.size(), 4u);
-    EXPECT_NEAR(length, 40 + 20 + 2 * std::hypot(20, 10), 0.01);
+    EXPECT_NEAR(TotalLength(edges), 40 + 20 + 2 * std::hypot(20, 10), 0.01);
+}
+
+// The cut at a vertex that lies on the plane doubles it, which leaves the fan an empty triangle.
+TEST_F(Clipping, AnOutlineKeepsTheEdgeThatEndsOnThePlane) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const std::array<float, 2> corners[] = {{34, 10}, {64, 10}, {80, 50}, {34, 50}};
+    for (int first = 0; first < 4; first++) {
+        const auto at = [&](int i) { return corners[(first + i) % 4]; };
+        const Drawing draw = [&] { Draw(GL_QUADS, {at(0), at(1), at(2), at(3)}); };
+        EXPECT_NEAR(TotalLength(FeedbackOf(draw)), 2 * (30 + 40), 0.01) << first;
+    }
 }
 
 TEST_F(Clipping, ALineKeepsItsDirectionAndColors) {
@@ -108,6 +115,30 @@ TEST_F(Clipping, APolygonKeepsItsOffset) {
         for (const Corner& corner : triangle.corners) EXPECT_NEAR(corner.z(), offset, 1e-6);
 }
 
+// A second pass that is clipped elsewhere must find the same depths.
+TEST_F(Clipping, VerticesThatStayInsideDoNotMove) {
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1.1, 0.9, -1.3, 1.2, 0.7, 9);
+    for (int i = 0; i < 30; i++) {
+        const auto kept = [&](float thirdX) {
+            const Primitives drawn = ChipTrianglesOf([&] {
+                glBegin(GL_TRIANGLES);
+                glVertex3f(-0.7f + i / 97.0f, -0.6f, -1.3f - i / 7.0f);
+                glVertex3f(0.1f, 0.9f, -2);
+                glVertex3f(thirdX, 0, -2);
+                glEnd();
+            });
+            Float4 leftmost = drawn.at(0).corners[0].position;
+            for (const Primitive& triangle : drawn)
+                for (const Corner& c : triangle.corners) leftmost = std::min(leftmost, c.position);
+            return leftmost;
+        };
+        EXPECT_EQ(kept(0.5f), kept(50)) << i;
+    }
+}
+
 // Seen through half the viewport, a scene must be the same half of the picture.
 TEST_F(Clipping, FogAndBackColorsAreInterpolated) {
     glEnable(GL_FOG);
@@ -143,6 +174,7 @@ void ExpectWildVerticesStayInside(const GlTarget& target) {
         3, 1e-40f, 1e20f, -3e38f, 3e38f, INF, -INF, NOT_A_NUMBER, -NOT_A_NUMBER};
     std::minstd_rand random;
     std::vector<float> vertices(4 * 150);
+    ClearTo(BLACK);
     glViewport(24, 24, 16, 16);
     glVertexPointer(4, GL_FLOAT, 0, vertices.data());
     glEnableClientState(GL_VERTEX_ARRAY);

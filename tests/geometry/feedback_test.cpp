@@ -36,6 +36,16 @@ TEST_F(Feedback, EachTypeWritesItsValuesAndNeverPastTheBuffer) {
     EXPECT_EQ(window.Read().Count(BLACK), 64 * 64);
 }
 
+TEST_F(Feedback, DepthsAreReportedWithoutThePolygonOffset) {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0, 5000);
+    for (const int left : {1, -9}) {
+        const Primitives drawn = FeedbackOf([&] { glRecti(left, 1, 9, 9); });
+        for (const Corner& corner : drawn.at(0).corners) EXPECT_EQ(corner.z(), 0.5f);
+    }
+}
+
 TEST_F(Feedback, PixelCommandsReportTheRasterPosition) {
     const Primitives tokens = FeedbackOf([] {
         glRasterPos2f(5.5f, 7);

@@ -98,6 +98,20 @@ TEST_F(Immediate, ALongPolygonShowsOnlyItsOwnEdges) {
     }
 }
 
+TEST_F(Immediate, AnOutlineKeepsTheEdgesThatAreInLineWithItsFirstVertex) {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    const Drawing draw = [] {
+        Draw(GL_POLYGON, {{8, 8}, {16, 8}, {40, 8}, {40, 24}, {8, 24}, {8, 16}});
+    };
+    EXPECT_NEAR(TotalLength(FeedbackOf(draw)), 2 * (32 + 16), 0.01);
+    draw();
+    EXPECT_NEAR(window.Read().Count(WHITE), 2 * (32 + 16), 2);
+
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    EXPECT_TRUE(FeedbackOf(draw).empty());
+}
+
 // The strip's only visible triangle is the first of its second batch.
 TEST_F(Immediate, EachVertexIsLitWithTheMaterialOfItsTime) {
     glEnable(GL_LIGHTING);
@@ -125,6 +139,36 @@ TEST_F(Immediate, EachVertexIsLitWithTheMaterialOfItsTime) {
     }
 }
 
+TEST(IndexMaterial, OffsetsEachVertexByTheIndexOfItsTime) {
+    GlBitmap bitmap({.colorBits = 8});
+    glEnable(GL_LIGHTING);
+    glIndexMaterialSGI(GL_FRONT, GL_INDEX_OFFSET);
+    glEnable(GL_INDEX_MATERIAL_SGI);
+    const Primitives points = FeedbackOf([] {
+        glBegin(GL_POINTS);
+        for (const int index : {10, 20}) {
+            glIndexi(index);
+            glVertex2i(0, 0);
+        }
+        glEnd();
+    });
+    EXPECT_EQ(points.at(0).corners[0].color[0], 10);
+    EXPECT_EQ(points.at(1).corners[0].color[0], 20);
+}
+
+// A change of material has the vertices before it lit for both faces.
+TEST_F(Immediate, APointThatIsLitEarlyKeepsItsFrontColor) {
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, Float4{}.data());
+    glMaterialfv(GL_FRONT, GL_EMISSION, Float4{1, 0, 0, 1}.data());
+    glBegin(GL_POINTS);
+    glVertex2f(5.5, 5.5);
+    glMaterialfv(GL_FRONT, GL_EMISSION, Float4{0, 1, 0, 1}.data());
+    glEnd();
+    EXPECT_EQ(window.ReadPixel(5, 5), RED);
+}
+
 TEST_F(Immediate, APrimitiveOutlivesAMoveOfItsWindow) {
     const auto draw = [&](bool move) {
         glBegin(GL_TRIANGLE_FAN);
@@ -137,6 +181,7 @@ TEST_F(Immediate, APrimitiveOutlivesAMoveOfItsWindow) {
         glEnd();
         return window.Read();
     };
+    machine::FillScreen(RGB(0, 0, 0));
     const Image moved = draw(true);
     ClearTo(BLACK);
     EXPECT_EQ(moved, draw(false));
@@ -162,6 +207,20 @@ TEST_F(Immediate, ASmoothLineStripJoinsItsStraightRuns) {
                   glVertex2f(1 + i / 4.0f, 5);
               }),
               2u);
+}
+
+// The chip cannot draw with depth into a front buffer that has left the screen's corner.
+TEST_F(Immediate, ASmoothLineStripKeepsItsRunWhenItLeavesTheChip) {
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < 100; i++) {
+        if (i == 80) window.Move(-4, 21);
+        glVertex2f(10 + i / 2.0f, 5.5f);
+    }
+    glEnd();
+    EXPECT_EQ(window.Read().Crop(12, 5, 46, 1).Count(BLACK), 0);
 }
 
 TEST_F(Immediate, ARectangleIsAQuadFromItsFirstCorner) {

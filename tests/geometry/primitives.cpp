@@ -44,6 +44,15 @@ double Primitive::Area() const {
     return twice / 2;
 }
 
+double TotalLength(const Primitives& lines) {
+    double length = 0;
+    for (const Primitive& line : lines) {
+        const Corner &from = line.corners.at(0), &to = line.corners.at(1);
+        length += std::hypot(to.x() - from.x(), to.y() - from.y());
+    }
+    return length;
+}
+
 std::ostream& operator<<(std::ostream& out, const Primitive& primitive) {
     out << "token " << primitive.token;
     for (const Corner& corner : primitive.corners)

@@ -38,6 +38,8 @@ using Primitives = std::vector<Primitive>;
 
 std::ostream& operator<<(std::ostream& out, const Primitive& primitive);
 
+double TotalLength(const Primitives& lines);
+
 // Feedback's y lies this little below the exact value in a drawable that is stored top-down.
 inline constexpr float PIXEL_TOLERANCE = 2e-3f;
 
@@ -67,10 +69,13 @@ void Draw(GLenum mode, std::initializer_list<std::array<float, 2>> vertices);
 
 Float4 GetFloats(GLenum name);
 
-// A window in which vertices are given in pixels.
+// A black window in which vertices are given in pixels.
 class PixelWindow : public testing::Test {
 protected:
-    PixelWindow() { PixelOrtho(window); }
+    PixelWindow() {
+        PixelOrtho(window);
+        ClearTo(BLACK);
+    }
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 
     GlWindow window{{.depthBits = 16}};

@@ -138,6 +138,22 @@ TEST_F(VertexFormulas, GeneratedTextureCoordinates) {
     }
 }
 
+// The change of material has the vertex lit at once, and its texture coordinates made later.
+TEST_F(VertexFormulas, ASphereMapAfterTheLightingStillUsesTheEyeNormal) {
+    glEnable(GL_LIGHTING);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    const Primitives litEarly = FeedbackOf([] {
+        Place([] {
+            glBegin(GL_POINTS);
+            glVertex3dv(OBJECT.data());
+            glMaterialf(GL_FRONT, GL_SHININESS, 3);
+            glEnd();
+        });
+    });
+    EXPECT_NEAR(litEarly.at(0).corners[0].texCoord[0], Process().texCoord[0], 1e-5);
+}
+
 using Fog = PixelWindow;
 
 TEST_F(Fog, FadesByTheDepthOnEitherSideOfTheEye) {

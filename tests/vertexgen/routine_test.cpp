@@ -340,7 +340,7 @@ private:
         }
         for (GLenum color : {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR})
             glMaterialfv(GL_FRONT, color, RandomVector(0, 1).data());
-        glMaterialfv(GL_FRONT, GL_EMISSION, RandomVector(0, 0.2f).data());
+        glMaterialfv(GL_FRONT, GL_EMISSION, RandomVector(-0.6f, OneIn(4) ? 1.5f : 0.4f).data());
         glMaterialf(GL_FRONT, GL_SHININESS, 5 * Below(4));
         const float indexes[] = {Uniform(0, 20), Uniform(30, 60), Uniform(50, 90)};
         glMaterialfv(GL_FRONT, GL_COLOR_INDEXES, indexes);
@@ -501,6 +501,21 @@ TEST_F(OneVertex, ClipCodesAtTheBoundaries) {
     }
     glTranslatef(0, 0, 2);
     EXPECT_EQ(CodeOf({0.5f, 0.5f}), k::CLIP_FAR);
+}
+
+TEST_F(OneVertex, AVertexSeenEdgeOnFacesAwayWithEitherZero) {
+    glEnable(GL_CULL_VERTEX_SGI);
+    for (float zero : {0.0f, -0.0f}) {
+        glNormal3f(zero, zero, zero);
+        EXPECT_EQ(CodeOf({0, 0}), k::CLIP_CULLED);
+    }
+}
+
+TEST_F(OneVertex, AnImmediateRoutineIgnoresTheSizeOfTheVertexArray) {
+    Records records = {Process({0, 0})};
+    records[0].object = {1, 0, 0, 2};
+    RunRoutine(k::CompileVertexRoutine(Validated(), 4, k::COMPILE_IMMEDIATE_SOURCE), records, 0);
+    EXPECT_EQ(records[0].flags, k::VertexSizeCode(4));
 }
 
 TEST_F(OneVertex, WildNormalsStayInsideTheSpecularTable) {
