@@ -191,13 +191,15 @@ Color Rasterizer::Textured(const Color& color, const Gradients& gradients, float
     return texture_->Combine(color, texture_->Sample(s, t, levelOfDetail));
 }
 
-// The table's entries are evenly spaced from depth 1 - 2^-scale to 63/64. Depths between them
-// are interpolated, and depths beyond them follow the nearest pair's slope.
+// The table's entries are evenly spaced from depth 1 - 2^-scale to 63/64, or with a scale to a step
+// short of that. Depths between them are interpolated, and depths beyond them follow the nearest
+// pair's slope.
 uint32_t Rasterizer::TableFog(int64_t z) const {
     constexpr int FRACTION = 1 << CHANNEL_FRACTION_BITS;
     const int64_t start = Z_ONE - (Z_ONE >> registers_[FOG_DEPTH_SCALE]);
     const int64_t range = Z_ONE - Z_ONE / 64 - start;
-    const int position = range ? int((z - start) * (FOG_TABLE_ENTRIES - 1) * FRACTION / range) : 0;
+    const int steps = start ? FOG_TABLE_ENTRIES : FOG_TABLE_ENTRIES - 1;
+    const int position = range ? int((z - start) * steps * FRACTION / range) : 0;
     const int i = std::clamp<int>(position / FRACTION, 0, FOG_TABLE_ENTRIES - 2);
     const int here = registers_[FogTableEntry(i)], next = registers_[FogTableEntry(i + 1)];
     return std::clamp<int>(here * FRACTION + (next - here) * (position - i * FRACTION), 0, FULL);

@@ -56,13 +56,14 @@ bool LockNested(GLContext& ctx, uint32_t mask) {
 }
 
 bool LockInFull(GLContext& ctx, uint32_t mask, uint32_t* lockedForBatch) {
-    const bool windowCurrent = TakeSurfaceLock(ctx);
+    TakeSurfaceLock(ctx);
     FlushCommandBuffer(ctx);
     ctx.claimHardware(ctx);
 
-    const uint32_t locked = lockedForBatch ? * lockedForBatch &= ~BuffersKeptByFlipping(ctx) : mask;
+    if (lockedForBatch) *lockedForBatch &= ~BuffersKeptByFlipping(ctx);
+    const uint32_t locked = lockedForBatch ? *lockedForBatch : mask;
     // Set first: if locking has to make a lost surface anew, it withdraws them again.
-    ctx.validatedBuffers = windowCurrent ? ctx.validatedBuffers | mask : 0;
+    ctx.validatedBuffers |= mask;
     if (!surfacesUsable || !LockDrawableBuffers(ctx, locked)) {
         ctx.validatedBuffers = 0;
         ctx.unlockHardware(ctx);
@@ -134,7 +135,9 @@ constexpr auto LockColorBufferForCpu = LockColorDepthForCpu;
 constexpr auto UnlockColorBufferForCpu = UnlockDrawBuffersForCpu;
 constexpr auto UnlockColorDepthForCpu = UnlockDrawBuffersForCpu;
 
+// Only the window's own thread is told when the display returns to a mode that the chip can draw.
 bool SkipDrawBufferLock(GLContext& ctx) {
+    ctx.drawableCore->checkMoved(ctx, *ctx.drawableCore);
     WithdrawBackBuffer(ctx);
     return false;
 }

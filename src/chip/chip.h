@@ -26,6 +26,18 @@ void InitStencilBufferProcs(GLContext& ctx);
 void FlushCommandBuffer(GLContext& ctx);
 void WaitForEngineIdle(GLContext& ctx);
 
+// Keeps other contexts off the chip, and the window system from changing any window. It nests with
+// itself and with the locks around drawing.
+class HardwareLockHold {
+public:
+    explicit HardwareLockHold(GLContext& ctx);
+    HardwareLockHold(const HardwareLockHold&) = delete;
+    ~HardwareLockHold();
+
+private:
+    GLContext& ctx;
+};
+
 // Lets go of the hardware lock, if the context holds it, for work that needs the driver mutex.
 class HardwareLockPause {
 public:
@@ -35,7 +47,7 @@ public:
 
 private:
     GLContext& ctx;
-    uint32_t bits;
+    int holds;
 };
 
 bool QueryDriverState(GLContext& ctx);

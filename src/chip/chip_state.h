@@ -62,15 +62,15 @@ struct ChipRegisterShadow {
     }
 
     uint32_t Get(reg::Field field) const {
-        return (words[field.index - reg::DRAW_CONTROL] & field.mask()) >> field.shift;
+        return field.valueIn(words[field.index - reg::DRAW_CONTROL]);
     }
 
     // Marks the register's group when its value changes.
     void Set(reg::Field field, uint32_t value) {
         uint32_t& word = words[field.index - reg::DRAW_CONTROL];
-        const uint32_t changed = (word ^ value << field.shift) & field.mask();
-        word ^= changed;
-        if (changed) dirty |= GroupOf(field.index);
+        const uint32_t updated = field.with(word, value);
+        if (updated != word) dirty |= GroupOf(field.index);
+        word = updated;
     }
 };
 
@@ -155,7 +155,7 @@ struct ChipState {
     ContextBuffer* drawContextBuffer;  // null while drawing into both
 
     // The locks in hand.
-    bool lockBitsHeld;
+    int lockBitHolds;            // the lock word is ours while this is not 0
     int hardwareLockDepth;       // of the drawing lock; 0 under a full lock
     int lockNesting;             // of the buffer locks of either kind
     uint32_t heldBuffers;        // those that may be drawn or read
@@ -166,6 +166,10 @@ struct ChipState {
 
     TiledSurface backSurface, depthSurface;
     int chipOriginX, chipOriginY;  // the chip's coordinates of the draw buffer's pixel (0, 0)
+    // What the surface registers were worked out from: the window's place, and DrawableCore's
+    // serial.
+    int setupScreenX, setupScreenY;
+    uint32_t setupSurfaceSerial;
 
     // Kept by the guards of core/locks.h.
     int drawBufferLockCount;

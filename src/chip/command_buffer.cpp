@@ -2,19 +2,23 @@
 //
 // Words wait in the buffer after the hardware lock is released, and rely on registers that earlier
 // buffers set. If somebody else has had the chip by the time they are submitted, or an earlier
-// buffer was dropped, those registers are sent again ahead of them.
+// buffer was dropped, those registers are sent again ahead of them. The window may have changed by
+// then too: words for the screen are cut to what is still visible, and words for a place or for
+// surfaces that the window no longer has are dropped.
 #include "chip/command_buffer.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <span>
 
 #include "chip/chip.h"
 #include "chip/driver_channel.h"
-#include "chip/hardware_lock.h"
 #include "chip/register_shadow.h"
+#include "chip/vertex_run.h"
 #include "core/protocol.h"
 #include "icd/icd.h"
+#include "icd/visible_region.h"
 
 namespace kestrel {
 namespace {
@@ -65,15 +69,51 @@ bool HandOver(GLContext& ctx) {
     return answer == ANSWER_DONE || answer == ANSWER_NEW_BUFFER;
 }
 
-bool HandOverBehindState(GLContext& ctx) {
+// Narrows every scissor box that the buffer sets to `box`, which is in the chip's coordinates.
+void ConfineWords(CommandBuffer& buffer, const Box& box) {
+    for (uint32_t* word = buffer.start; word < buffer.writePointer;) {
+        const uint32_t header = *word++;
+        if (header == STATE_BLOCK) continue;
+        const unsigned count = header >> HEADER_COUNT_SHIFT & HEADER_FIELD_MASK;
+        const unsigned low = header & HEADER_FIELD_MASK;
+        const bool write = header == RegisterWrite(low, count);
+        if (write && low <= reg::SCISSOR_MIN && reg::SCISSOR_MAX < low + count)
+            NarrowScissorWords(word + (reg::SCISSOR_MIN - low), box);
+        word += write ? count : count * WordsOfFormat(low);
+    }
+}
+
+// Hands over the state that `words` rely on, and then them; both confined to `box` if there is one.
+bool HandOverBehindState(GLContext& ctx, std::span<const uint32_t> words, const Box* box) {
+    CommandBuffer& buffer = ctx.commandBuffer;
+    const auto handOver = [&](uint32_t* end) {
+        buffer.writePointer = end;
+        if (box) ConfineWords(buffer, *box);
+        return HandOver(ctx);
+    };
+    return handOver(WriteWholeState(buffer.stateAtStart, buffer.start)) &&
+           words.size() <= Capacity(buffer) && handOver(std::ranges::copy(words, buffer.start).out);
+}
+
+// Like HandOver, for words that were written before the chip changed hands.
+bool HandOverAfterOthers(GLContext& ctx) {
     CommandBuffer& buffer = ctx.commandBuffer;
     uint32_t* const parked = Region(buffer, PARKED_WORDS);
-    const unsigned count = std::copy(buffer.start, buffer.writePointer, parked) - parked;
+    const std::span words(parked, std::copy(buffer.start, buffer.writePointer, parked));
+    buffer.writePointer = buffer.start;
 
-    buffer.writePointer = WriteWholeState(buffer.stateAtStart, buffer.start);
-    if (!HandOver(ctx) || count > Capacity(buffer)) return false;
-    buffer.writePointer = std::copy_n(parked, count, buffer.start);
-    return HandOver(ctx);
+    DrawableCore* core = ctx.drawableCore;
+    if (!core || core->surfaceSerial != ctx.setupSurfaceSerial || AreSurfacesLost(*core))
+        return false;
+    if (ctx.drawColorMask != BUFFER_FRONT) return HandOverBehindState(ctx, words, nullptr);
+    if (!IsWindowAt(*core, ctx.setupScreenX, ctx.setupScreenY)) return false;
+
+    const VisibleRegion region(*core);
+    for (const Box& rect : region.rects()) {
+        const Box box = rect.moved(ctx.chipOriginX, ctx.chipOriginY);
+        if (!HandOverBehindState(ctx, words, &box)) return false;
+    }
+    return !region.rects().empty();
 }
 
 }  // namespace
@@ -124,9 +164,9 @@ bool FreeCommandBuffer(GLContext& ctx) {
 void SubmitCommandBuffer(GLContext& ctx) {
     CommandBuffer& buffer = ctx.commandBuffer;
     {
-        SubmissionLock lock(ctx);
+        const HardwareLockHold hold(ctx);
         ctx.claimHardware(ctx);
-        buffer.stateInDoubt = !(buffer.stateInDoubt ? HandOverBehindState(ctx) : HandOver(ctx));
+        buffer.stateInDoubt = !(buffer.stateInDoubt ? HandOverAfterOthers(ctx) : HandOver(ctx));
     }
     // Where the shadow is ahead of the chip, the group is dirty and precedes the next primitive.
     buffer.stateAtStart = ctx.shadow;

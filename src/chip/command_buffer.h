@@ -9,6 +9,8 @@ namespace kestrel {
 
 inline constexpr uint32_t STATE_BLOCK = 0xC0010000;
 inline constexpr int HEADER_COUNT_SHIFT = 16;
+// Of the count, and of the low byte: a first register or a vertex format.
+inline constexpr uint32_t HEADER_FIELD_MASK = 0xFF;
 
 constexpr uint32_t RegisterWrite(unsigned first, unsigned count) {
     return 0x96000000 | count << HEADER_COUNT_SHIFT | first;

@@ -68,7 +68,9 @@ void BuildFogTable(GLContext& ctx) {
     const FogTableInputs& in = ctx.fogTableInputs = CurrentInputs(ctx);
     const unsigned scale = DepthScale(in);
     const float firstDepth = 1 - 1.0f / float(1 << scale);
-    const float step = (LAST_DEPTH - firstDepth) / (reg::FOG_TABLE_ENTRIES - 1);
+    // An unscaled table ends on the last depth, a scaled one a step short of it.
+    const unsigned steps = scale ? reg::FOG_TABLE_ENTRIES : reg::FOG_TABLE_ENTRIES - 1;
+    const float step = (LAST_DEPTH - firstDepth) / float(steps);
 
     // The steps are followed from the near plane, through the entries, to the far plane.
     int previous = FogAtDeviceDepth(ctx, in.depthScale < 0 ? 1 : -1);

@@ -5,6 +5,7 @@
 
 #include "chip/chip.h"
 #include "chip/surfaces.h"
+#include "icd/icd.h"
 
 namespace kestrel {
 namespace {
@@ -13,14 +14,14 @@ namespace {
 constinit std::atomic<const GLContext*> owningContext = nullptr;
 
 void TakeBits(GLContext& ctx, uint32_t bits) {
+    if (ctx.lockBitHolds++ > 0) return;
     for (uint32_t free = 0; !ctx.hardwareLock->bits.compare_exchange_strong(free, bits); free = 0)
         Sleep(0);
-    ctx.lockBitsHeld = true;
 }
 
 void ReleaseBits(GLContext& ctx) {
-    if (ctx.lockBitsHeld) ctx.hardwareLock->bits.store(0, std::memory_order_release);
-    ctx.lockBitsHeld = false;
+    if (ctx.lockBitHolds > 0 && --ctx.lockBitHolds == 0)
+        ctx.hardwareLock->bits.store(0, std::memory_order_release);
 }
 
 bool OwnsChip(const GLContext& ctx) {
@@ -52,14 +53,12 @@ bool UnlockHardware(GLContext& ctx) {
     return counted;
 }
 
-// Revalidating may wait for the driver mutex, so it comes before the lock.
-bool TakeSurfaceLock(GLContext& ctx) {
-    std::atomic<int32_t>& owner = ctx.hardwareLock->owner;
-    int32_t lost = HardwareLock::STATE_LOST;
-    if (owner.compare_exchange_strong(lost, HardwareLock::NOBODY)) ctx.drawableChanged(ctx);
-    ctx.drawableCore->checkMoved(ctx, *ctx.drawableCore);
+// No window changes while the lock is held, so what is read here lasts until the unlock.
+void TakeSurfaceLock(GLContext& ctx) {
+    const DriverMutexLock mutex;
     TakeBits(ctx, HardwareLock::SURFACES);
-    return owner != HardwareLock::STATE_LOST;
+    if (ctx.hardwareLock->owner == HardwareLock::STATE_LOST) ctx.drawableChanged(ctx);
+    ctx.drawableCore->checkMoved(ctx, *ctx.drawableCore);
 }
 
 void ClaimHardwareOwner(GLContext& ctx) {
@@ -71,27 +70,23 @@ void ClaimHardwareOwner(GLContext& ctx) {
 }
 
 void AbandonHardware(GLContext& ctx) {
-    while (UnlockHardware(ctx)) {
-    }
+    while (ctx.lockBitHolds > 0) UnlockHardware(ctx);
     const GLContext* self = &ctx;
     owningContext.compare_exchange_strong(self, nullptr);
 }
 
-HardwareLockPause::HardwareLockPause(GLContext& ctx)
-    : ctx(ctx), bits(ctx.lockBitsHeld ? ctx.hardwareLock->bits.load() : 0) {
-    ReleaseBits(ctx);
+HardwareLockHold::HardwareLockHold(GLContext& ctx) : ctx(ctx) {
+    TakeBits(ctx, HardwareLock::DRAWING | HardwareLock::SURFACES);
+}
+
+HardwareLockHold::~HardwareLockHold() { ReleaseBits(ctx); }
+
+HardwareLockPause::HardwareLockPause(GLContext& ctx) : ctx(ctx), holds(ctx.lockBitHolds) {
+    while (ctx.lockBitHolds > 0) ReleaseBits(ctx);
 }
 
 HardwareLockPause::~HardwareLockPause() {
-    if (bits) TakeBits(ctx, bits);
-}
-
-SubmissionLock::SubmissionLock(GLContext& ctx) : ctx(ctx), taken(!ctx.lockBitsHeld) {
-    if (taken) TakeBits(ctx, HardwareLock::DRAWING | HardwareLock::SURFACES);
-}
-
-SubmissionLock::~SubmissionLock() {
-    if (taken) ReleaseBits(ctx);
+    while (ctx.lockBitHolds < holds) TakeBits(ctx, HardwareLock::SURFACES);
 }
 
 }  // namespace kestrel

@@ -13,7 +13,6 @@ struct HardwareLock {
     static constexpr uint32_t DRAWING = 0x1, SURFACES = 0x2;
     // Also written when any window moves or is covered.
     static constexpr int32_t STATE_LOST = -2;
-    static constexpr int32_t NOBODY = 0;
 
     std::atomic<uint32_t> bits;
     std::atomic<int32_t> owner;  // a process id
@@ -29,26 +28,13 @@ bool LockHardwareForCpu(GLContext& ctx);
 // Releases one level of the drawing lock; with none taken, releases a full lock and returns false.
 bool UnlockHardware(GLContext& ctx);
 
-// The start of a full lock: catches up with the window, then takes the surface lock. False when a
-// window changed yet again in between.
-bool TakeSurfaceLock(GLContext& ctx);
+// The start of a full lock: takes the surface lock, and catches up with the window under it.
+void TakeSurfaceLock(GLContext& ctx);
 
 // Under the lock. Taking the chip over from another puts all that the context knew in doubt.
 void ClaimHardwareOwner(GLContext& ctx);
 
 // At destruction: releases the lock whatever its depth.
 void AbandonHardware(GLContext& ctx);
-
-// Keeps others off the chip for a submission, unless the context has the lock already.
-class SubmissionLock {
-public:
-    explicit SubmissionLock(GLContext& ctx);
-    SubmissionLock(const SubmissionLock&) = delete;
-    ~SubmissionLock();
-
-private:
-    GLContext& ctx;
-    bool taken;
-};
 
 }  // namespace kestrel

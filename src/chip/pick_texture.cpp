@@ -177,6 +177,9 @@ bool TurnTextureOn(GLContext& ctx, TextureObject& texture) {
     shadow.Set(reg::TextureDescriptor::loadPalette, paletted);
     if (paletted) shadow.Set({reg::PALETTE_ADDRESS}, paletteOwner->paletteChipAddress);
     shadow.paletted = paletted;
+    // Even with the same values: other texels may lie at the address by now.
+    shadow.dirty |=
+        CHIP_DIRTY_TEXTURE_CONTROL | CHIP_DIRTY_TEXTURE_ADDRESS | CHIP_DIRTY_TEXTURE_DESCRIPTOR;
     return true;
 }
 

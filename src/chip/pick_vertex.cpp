@@ -18,7 +18,7 @@ template <CompleteVertexProc Complete>
 uint32_t CompleteWithFogTable(GLContext& ctx, Vertex& v, uint32_t needs) {
     InstallPlainCompletion(ctx);
     const uint32_t flags = Complete(ctx, v, needs);
-    if (ctx.lockBitsHeld && !ctx.commandBuffer.packetHeader) FlushFogTable(ctx);
+    if (ctx.lockNesting && ctx.lockBitHolds && !ctx.commandBuffer.packetHeader) FlushFogTable(ctx);
     return flags;
 }
 

@@ -11,6 +11,9 @@ namespace {
 
 constexpr unsigned UNIT_W_WORDS = 2 * std::size(reg::VERTEX_W);
 
+// The scissor registers cannot hold just any empty box.
+constexpr Box NOWHERE = {1, 1, 1, 1};
+
 constexpr struct {
     unsigned index;
     uint32_t value;
@@ -128,7 +131,6 @@ Box DrawingBox(const GLContext& ctx) {
 void SetChipScissor(GLContext& ctx, const Box& box) {
     constexpr Box REACH = {0, 0, reg::ScissorMax::x.maximum() + 1,
                            reg::ScissorMax::y.maximum() + 1};
-    constexpr Box NOWHERE = {1, 1, 1, 1};
     Box inside = box.empty() ? box : Intersect(box.moved(ctx.chipOriginX, ctx.chipOriginY), REACH);
     if (inside.empty()) inside = NOWHERE;
 
@@ -136,6 +138,17 @@ void SetChipScissor(GLContext& ctx, const Box& box) {
     ctx.shadow.Set(reg::ScissorMin::y, inside.y0);
     ctx.shadow.Set(reg::ScissorMax::x, inside.x1 - 1);
     ctx.shadow.Set(reg::ScissorMax::y, inside.y1 - 1);
+}
+
+void NarrowScissorWords(uint32_t* words, const Box& box) {
+    using Low = reg::ScissorMin;
+    using High = reg::ScissorMax;
+    uint32_t &low = words[0], &high = words[1];
+    Box inside = Intersect(box, {int(Low::x.valueIn(low)), int(Low::y.valueIn(low)),
+                                 int(High::x.valueIn(high)) + 1, int(High::y.valueIn(high)) + 1});
+    if (inside.empty()) inside = NOWHERE;
+    low = Low::y.with(Low::x.with(low, inside.x0), inside.y0);
+    high = High::y.with(High::x.with(high, inside.x1 - 1), inside.y1 - 1);
 }
 
 }  // namespace kestrel

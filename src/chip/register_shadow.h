@@ -27,4 +27,7 @@ Box DrawingBox(const GLContext& ctx);
 // From drawable coordinates. An empty box lets nothing through.
 void SetChipScissor(GLContext& ctx, const Box& box);
 
+// Cuts the box in the values of the two scissor registers to `box`, in the chip's coordinates.
+void NarrowScissorWords(uint32_t* words, const Box& box);
+
 }  // namespace kestrel

@@ -12,6 +12,10 @@ struct Field {
 
     constexpr uint32_t mask() const { return ~0u >> (32 - width) << shift; }
     constexpr uint32_t maximum() const { return mask() >> shift; }
+    constexpr uint32_t valueIn(uint32_t word) const { return (word & mask()) >> shift; }
+    constexpr uint32_t with(uint32_t word, uint32_t value) const {
+        return (word & ~mask()) | (value << shift & mask());
+    }
 };
 
 // The w of each of the chip's three vertex slots; a vertex without a w word keeps what is there.

@@ -119,6 +119,10 @@ void EmitSurfaceSetup(GLContext& ctx) {
     SetChipOrigin(ctx, front && core.screenX < 0 ? core.screenX : core.originX,
                   front && core.screenY < 0 ? core.screenY : core.originY);
 
+    ctx.setupScreenX = core.screenX;
+    ctx.setupScreenY = core.screenY;
+    ctx.setupSurfaceSerial = core.surfaceSerial;
+
     const TiledSurface color = front ? FrontSurface(ctx) : ctx.backSurface;
     shadow.Set(reg::ColorSurface::tile, color.offset / TILE_BYTES);
     shadow.Set(reg::ColorSurface::pitch, color.pitchInTiles);

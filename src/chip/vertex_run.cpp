@@ -8,7 +8,6 @@
 namespace kestrel {
 namespace {
 
-constexpr uint32_t FORMAT_CODE_MASK = 0xFF;
 constexpr uint32_t SHAPE_OF_MODE[] = {0, RUN_STRIP, RUN_FAN};
 
 constexpr unsigned FirstTriangleWords(unsigned wordsPerVertex) { return 1 + 3 * wordsPerVertex; }
@@ -53,7 +52,7 @@ void ClosePacket(GLContext& ctx, uint32_t shape) {
 
 // The chip keeps the vertices of a strip or fan for the packet that directly follows.
 void ContinuePacket(CommandBuffer& buffer) {
-    const uint32_t header = VERTEX_RUN | (*buffer.packetHeader & FORMAT_CODE_MASK);
+    const uint32_t header = VERTEX_RUN | (*buffer.packetHeader & HEADER_FIELD_MASK);
     CompleteHeader(buffer, SHAPE_OF_MODE[buffer.stripMode]);
     WriteHeader(buffer, buffer.stripMode == STRIP_NONE ? header : header | RUN_CONTINUED);
 }
@@ -62,7 +61,7 @@ void ContinuePacket(CommandBuffer& buffer) {
 void RestartPacket(GLContext& ctx) {
     CommandBuffer& buffer = ctx.commandBuffer;
     const unsigned words = buffer.wordsPerVertex;
-    const uint32_t formatCode = *buffer.packetHeader & FORMAT_CODE_MASK;
+    const uint32_t formatCode = *buffer.packetHeader & HEADER_FIELD_MASK;
 
     uint32_t kept[2 * MAX_WORDS_PER_VERTEX];
     const uint32_t* last = buffer.primitiveWritePointer - words;

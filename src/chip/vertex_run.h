@@ -2,6 +2,8 @@
 // that is only partly visible.
 #pragma once
 
+#include <bit>
+
 #include "chip/command_buffer.h"
 #include "chip/register_shadow.h"
 #include "core/context.h"
@@ -28,6 +30,10 @@ struct VertexFormat {
     }
     constexpr unsigned words() const { return 3 + z + w + fog + 2 * st; }
 };
+
+constexpr unsigned WordsOfFormat(uint32_t code) {
+    return MAX_WORDS_PER_VERTEX - std::popcount(code);
+}
 
 struct ChipVertex {
     float x, y, z, w;

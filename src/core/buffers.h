@@ -81,6 +81,8 @@ struct SwapHints {
     Box bounds;
 };
 
+// Contexts on several threads may share one. A window's is changed only under a DrawableLock, and
+// so may be read under either the driver mutex or the hardware lock.
 struct DrawableCore {
     Visual* visual;
     int screenX, screenY;  // of the client area; negative when it hangs over the screen's edge
@@ -88,6 +90,7 @@ struct DrawableCore {
     bool topDown;
 
     DrawableBuffer front, back, accum, depth, stencil, visibility;
+    uint32_t surfaceSerial;       // raised whenever one of them gives up a surface
     DepthEncoding depthEncoding;  // all zero until a context first attaches
 
     // The visible part of the window. `clipped` is false when that is the whole of it; when true,

@@ -6,6 +6,7 @@
 #include "icd/direct_draw.h"
 #include "icd/drawable.h"
 #include "icd/drawable_buffers.h"
+#include "icd/drawable_lock.h"
 #include "state/state.h"
 #include "swrast/swrast.h"
 
@@ -115,6 +116,8 @@ void SetDrawableShape(GLContext& ctx, int width, int height, bool topDown) {
 bool ResizeToWindow(GLContext& ctx, int width, int height) {
     if (ctx.drawableSerial == ctx.drawableCore->drawable->serial) return false;
     ctx.flushCommands(ctx);  // the queued commands name the surfaces as they are now
+    // So that another context on the window comes to a full lock, and there to follow too.
+    if (ctx.drawableCore->link) ctx.claimHardware(ctx);
     ResizeContextBuffers(ctx, width, height);
     SetDrawableShape(ctx, width, height, ctx.drawableCore->topDown);
     ctx.updateClipBox(ctx);
@@ -171,6 +174,7 @@ void HandleWindowMoved(GLContext& ctx, int width, int height) {
 }
 
 void RevalidateDrawable(GLContext& ctx) {
+    const DrawableLock lock(ctx);
     ctx.flushCommands(ctx);
     ForgetValidatedBuffers(ctx);
     ReadDrawableSize(ctx);
@@ -179,6 +183,7 @@ void RevalidateDrawable(GLContext& ctx) {
 }
 
 void RevalidateDrawableSize(GLContext& ctx) {
+    const DrawableLock lock(ctx);
     if (ReadDrawableSize(ctx)) UpdateViewport(ctx);
     CheckWindowOnScreen(ctx);
 }

@@ -5,11 +5,11 @@
 namespace kestrel {
 namespace {
 
-// Guarded by the driver mutex.
+// Changed under the driver mutex; the primary surface, while it has users, under a DrawableLock.
 struct {
     IDirectDraw* object;
     int users;
-    std::atomic<IDirectDrawSurface*> primary;  // also read under the hardware lock
+    IDirectDrawSurface* primary;
     uint8_t* primaryAddress;
     int primaryPitch;
 } shared;
@@ -25,16 +25,15 @@ bool CreatePrimary() {
 }
 
 void ReleasePrimary() {
-    IDirectDrawSurface* primary = shared.primary.exchange(nullptr);
-    ReleaseInterface(primary);
+    ReleaseInterface(shared.primary);
     shared.primaryAddress = nullptr;
 }
 
 // False while the surface stays lost.
 bool RestorePrimary() {
-    if (shared.primary && PrimarySurface()->IsLost() != DD_OK) {
+    if (shared.primary && shared.primary->IsLost() != DD_OK) {
         shared.primaryAddress = nullptr;
-        const HRESULT result = PrimarySurface()->Restore();
+        const HRESULT result = shared.primary->Restore();
         if (result != DDERR_WRONGMODE) return SUCCEEDED(result);
         ReleasePrimary();
     }
@@ -93,29 +92,24 @@ IDirectDrawClipper* CreateWindowClipper(DrawableCore& core) {
 
 IDirectDrawSurface* PrimarySurface() { return shared.primary; }
 
-uint8_t* GetPrimaryAddress() {
-    DriverMutexLock lock;
-    return shared.primaryAddress;
-}
+uint8_t* GetPrimaryAddress() { return shared.primaryAddress; }
 
 bool LockPrimaryAddress(Drawable& drawable) {
-    DriverMutexLock lock;
     if (RestorePrimary() && !shared.primaryAddress) {
         auto description = SizedRecord<DDSURFACEDESC>();
-        if (SUCCEEDED(PrimarySurface()->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
+        if (SUCCEEDED(shared.primary->Lock(nullptr, &description, DDLOCK_WAIT, nullptr))) {
             shared.primaryAddress = static_cast<uint8_t*>(description.lpSurface);
             shared.primaryPitch = description.lPitch;
-            PrimarySurface()->Unlock(nullptr);
+            shared.primary->Unlock(nullptr);
         }
     }
     drawable.core.primaryPitch = shared.primaryPitch;
     if (shared.primaryAddress) return true;
 
     // A screen saver's own window may be shown while DirectDraw is out of reach.
-    GLContext& ctx = *CurrentContext();
-    if (drawable.flags & DEVICE_SCREEN_SAVER && ctx.drawableCore == &drawable.core) {
+    if (drawable.flags & DEVICE_SCREEN_SAVER) {
         surfacesUsable = false;
-        shared.primaryAddress = QueryFrameBufferAddress(ctx);
+        shared.primaryAddress = QueryFrameBufferAddress(*CurrentContext());
         drawable.core.primaryPitch = LINEAR_WINDOW_PIXELS * drawable.core.front.bytesPerPixel;
     }
     return shared.primaryAddress;

@@ -2,6 +2,7 @@
 
 #include "icd/context_handle.h"
 #include "icd/drawable_buffers.h"
+#include "icd/drawable_lock.h"
 #include "icd/os_services.h"
 
 namespace kestrel {
@@ -17,6 +18,7 @@ void SetBounds(DrawableCore& core, int x, int y, int width, int height) {
 }
 
 void CheckDrawableMoved(GLContext& ctx, DrawableCore& core) {
+    const DrawableLock lock(ctx);
     Drawable& drawable = *core.drawable;
     if (AreSurfacesLost(core)) PrepareDrawable(drawable);
     RefreshClientRect(drawable);
@@ -169,6 +171,7 @@ void RefreshClientRect(Drawable& drawable) {
 }
 
 void ResizeDrawable(ContextHandle& handle) {
+    const DrawableLock lock(*handle.context);
     Drawable& drawable = *handle.drawable;
     RefreshClientRect(drawable);
     drawable.hook(drawable.core);

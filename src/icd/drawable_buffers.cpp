@@ -1,7 +1,7 @@
 #include "icd/drawable_buffers.h"
 
-#include "chip/chip.h"
 #include "icd/direct_draw.h"
+#include "icd/drawable_lock.h"
 
 namespace kestrel {
 namespace {
@@ -56,7 +56,6 @@ void RecreateDrawableSurfaces(DrawableCore& core) {
     RefreshClientRect(drawable);
 
     GLContext& ctx = *CurrentContext();
-    if (ctx.drawableCore != &core) return;
     ctx.surfaceChanged(ctx, core, buffers, drawable.width, drawable.height);
     if (buffers) deviceProcs.drawableResized(core);
 }
@@ -102,7 +101,6 @@ void ResetDrawableBuffers(DrawableCore& core) {
 
 bool AreSurfacesLost(DrawableCore& core) {
     if (!core.link || !surfacesUsable) return false;
-    DriverMutexLock lock;
     bool lost = core.drawable->mode != QueryDisplayMode(*core.link->directDraw);
     ForEachBuffer(core, SURFACE_BUFFERS, [&](DrawableBuffer& buffer) {
         if (IDirectDrawSurface* surface = BufferSurface(buffer)) lost |= surface->IsLost() != DD_OK;
@@ -118,9 +116,8 @@ void PrepareDrawable(Drawable& drawable) {
         return;
     }
     GLContext& ctx = *CurrentContext();
-    HardwareLockPause pause(ctx);  // a surface may turn out lost while it is being locked
-    DriverMutexLock lock;
-    if (ctx.drawableCore == &core) ctx.flushCommands(ctx);
+    const DrawableLock lock(ctx);
+    ctx.flushCommands(ctx);
     drawable.hook(core);
 
     const DisplayMode mode = QueryDisplayMode(*core.link->directDraw);

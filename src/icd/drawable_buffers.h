@@ -15,9 +15,8 @@ void ReleaseDrawableBuffers(DrawableCore& core);
 void ResetDrawableBuffers(DrawableCore& core);
 
 // Brings lost surfaces back, or replaces them after a change of display mode, and has the calling
-// thread's context follow. Does nothing while a screen saver runs.
+// thread's context, which is bound to the drawable, follow. Does nothing while a screen saver runs.
 void PrepareDrawable(Drawable& drawable);
-bool AreSurfacesLost(DrawableCore& core);
 
 // The constructors. Each leaves a buffer without storage, which its first resize then gets.
 void InitBuffer(DrawableBuffer& buffer, int bits);

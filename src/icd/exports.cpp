@@ -128,11 +128,7 @@ BOOL APIENTRY DrvDeleteContext(ULONG id) {
     }
     UnlinkContextHandle(*handle);
     FreeUnusedDrawables(handle->dc);
-
-    // The application may have given up the DC already, and the display driver must still hear.
-    handle->dc = GetDC(nullptr);
     handle->context->destroy(*handle->context);
-    ReleaseDC(nullptr, handle->dc);
     FreeBlock(handle);
     return TRUE;
 }

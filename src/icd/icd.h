@@ -56,6 +56,9 @@ struct DeviceProcs {
 };
 extern const DeviceProcs deviceProcs;
 
+// Whether a window's surfaces are lost, or were made for another display mode.
+bool AreSurfacesLost(DrawableCore& core);
+
 // Works out GLContext::viewportInClipBox after the viewport or the clip box changed.
 void CheckWindowOnScreen(GLContext& ctx);
 

@@ -19,6 +19,7 @@ struct Dib {
 bool LockMemory(DrawableBuffer& buffer) { return buffer.base; }
 
 void FillInMemory(DrawableBuffer& buffer, const Box& wanted, uint32_t value) {
+    const DriverMutexLock lock;  // another thread's context may be resizing the buffer
     const Box box = Intersect(wanted, WholeDrawable(*buffer.core));
     if (!buffer.base || box.empty()) return;
     GLContext& ctx = *CurrentContext();

@@ -1,5 +1,5 @@
 // Buffers in DirectDraw surfaces: a window's part of the primary, and its off-screen surfaces.
-#include "chip/hardware_lock.h"
+#include "chip/chip.h"
 #include "icd/direct_draw.h"
 #include "icd/drawable_buffers.h"
 
@@ -57,10 +57,12 @@ bool LockSurface(DrawableBuffer& buffer) {
         if (!surface) return false;
         const HRESULT result = LockOnce(buffer, *surface);
         if (SUCCEEDED(result)) return ++buffer.lockCount;
-        if (result == DDERR_SURFACELOST)
+        if (result == DDERR_SURFACELOST) {
+            const HardwareLockPause pause(*CurrentContext());
             PrepareDrawable(drawable);
-        else if (drawable.flags & DEVICE_SCREEN_SAVER)
+        } else if (drawable.flags & DEVICE_SCREEN_SAVER) {
             break;
+        }
     }
     surfacesUsable = false;
     return false;
@@ -81,6 +83,7 @@ void FillSurface(DrawableBuffer& buffer, const Box& box, uint32_t value) {
 void ReleaseSurface(DrawableBuffer& buffer) {
     while (buffer.lockCount > 0) UnlockSurface(buffer);
     ReleaseInterface(buffer.surface);
+    buffer.core->surfaceSerial++;
     buffer.base = nullptr;
     buffer.size = 0;
 }
@@ -138,8 +141,6 @@ bool CreateDrawableSurface(DrawableBuffer& buffer, int width, int height) {
     buffer.size = pitch * height;
 
     // Under page flipping the surface is never locked again, and its address has to be known.
-    // Locking rewrites a linear window's descriptor, under whoever may be drawing through it.
-    const SubmissionLock exclusive(*CurrentContext());
     if (SUCCEEDED(LockOnce(buffer, *buffer.surface)))
         buffer.surface->Unlock(nullptr);
     else

@@ -12,6 +12,7 @@ Box Enclose(const Box& a, const Box& b) {
 }  // namespace
 
 void AddSwapHintRect(GLContext& ctx, DrawableCore& core, int x, int y, int width, int height) {
+    const DriverMutexLock lock;  // the list is the drawable's
     const Box rect = Intersect(DrawableBox(core, {x, y, width, height}), WholeDrawable(core));
     if (rect.empty()) return;
 

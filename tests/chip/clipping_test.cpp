@@ -96,6 +96,45 @@ TEST(CoveredWindow, EveryPrimitiveSparesTheCoverAndKeepsTheScissor) {
     }
 }
 
+TEST(CoveredWindow, WordsStillWaitingSpareANewCoverAndDrawOnce) {
+    for (bool coveredBefore : {false, true}) {
+        GlWindow window;
+        PixelOrtho(window);
+        ClearTo(BLACK);
+        const HWND early = coveredBefore ? machine::Cover({37, 21, 37 + 18, 21 + 64}) : nullptr;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(15, 4, 30, 40);
+        SetColor({0, 0, 50});
+        for (GLenum mode : {GL_TRIANGLES, GL_POINTS}) Flood(mode);
+        const HWND late = machine::Cover({37 + 20, 21 + 10, 37 + 30, 21 + 40});
+        machine::UseChipFromAnotherProcess();
+        Flood(GL_TRIANGLES);
+
+        Image expected(64, 64, BLACK);
+        expected.Fill(15, 4, 30, 40, {0, 0, 150});
+        expected.Fill(20, 24, 10, 30, MAGENTA);
+        if (coveredBefore) expected.Fill(0, 0, 18, 64, MAGENTA);
+        EXPECT_EQ(window.Screen(), expected);
+        DestroyWindow(early);
+        DestroyWindow(late);
+    }
+}
+
+TEST(MovedWindow, WordsStillWaitingStayOffThePlaceThatItLeft) {
+    GlWindow window;
+    machine::FillScreen(0);
+    glRecti(-1, -1, 1, 1);
+    window.Move(37, 21, 30, 20);
+    EXPECT_EQ(CountOnScreen(WHITE), 30 * 20);
+
+    machine::FillScreen(0);
+    glRecti(-1, -1, 1, 1);
+    window.Move(200, 200);
+    EXPECT_EQ(CountOnScreen(WHITE), 0);
+}
+
 TEST(CoveredWindow, HiddenWindowSendsNothingAndDrawsAgainOnceUncovered) {
     GlWindow window;
     PixelOrtho(window);

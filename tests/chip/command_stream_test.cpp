@@ -97,6 +97,32 @@ TEST_F(Stream, LinesAndPointsAreQuads) {
                      F(7), F(9), z, one, OPAQUE, 0, F(4), F(9), z, one, OPAQUE, 0});
 }
 
+// Here the eye distance is the window depth.
+TEST_F(Stream, FogTableStartsAtItsDepthScale) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 64, 0, 64, 0, 1);
+    glEnable(GL_FOG);
+    glHint(GL_FOG_HINT, GL_NICEST);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_END, 1.5f);
+    for (auto [start, scale] : {std::pair{0.5f, 1u}, {1.0f, 7u}}) {
+        glFogf(GL_FOG_START, start);
+        Words table, control;
+        for (const Command& command : Parse(WordsOf([] { glRecti(0, 0, 4, 4); }))) {
+            if (command.header == 0x96080028) table = command.data;
+            if (command.IsRegisterWrite() && command.Low() == 0x30) control = command.data;
+        }
+        ASSERT_FALSE(control.empty());
+        EXPECT_EQ(control[0], 0x10000000 | scale << 24);
+        ASSERT_EQ(table.size(), 8u);
+        for (int i = 0; i < 32; ++i) {
+            const float factor = scale == 1 ? 1 - i * (63.0f / 64 - 0.5f) / 32 : 1;
+            EXPECT_EQ(table[i / 4] >> i % 4 * 8 & 0xFF, uint32_t(std::lround(255 * factor))) << i;
+        }
+    }
+}
+
 TEST_F(Stream, EachBufferOpensWithItsSurfacesAndAnEmptyOneIsNotSubmitted) {
     glRecti(0, 0, 4, 4);
     const Words words = WordsOf([] { glRecti(0, 0, 4, 4); });

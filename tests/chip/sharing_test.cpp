@@ -150,6 +150,59 @@ TEST(Threads, BindingOnOneDoesNotDeadlockWithFullLocksOnAnother) {
     done = true;
 }
 
+// Draws with the chip, in software and by blits, on both colour buffers, until told to stop.
+void KeepDrawing(HDC dc, const std::atomic<bool>& done, std::atomic<int>& frames) {
+    const HGLRC context = wglCreateContext(dc);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    for (int i = 0; !done; ++i, ++frames) {
+        glDrawBuffer(i % 4 ? GL_FRONT : GL_BACK);
+        (i % 3 ? glDisable : glEnable)(GL_STENCIL_TEST);
+        if (i % 5 == 0) glClear(GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+        glRecti(-1, -1, 1, 1);
+        Sleep(0);
+    }
+    wglDeleteContext(context);
+}
+
+TEST(Threads, TwoOnOneWindowOutlastItsChangesAndSpareItsCover) {
+    GlWindow window({.width = 16,
+                     .height = 16,
+                     .doubleBuffer = true,
+                     .depthBits = 16,
+                     .stencilBits = 8,
+                     .accumBits = 64,
+                     .context = false});
+    std::atomic<bool> done = false;
+    std::atomic<int> frames = 0;
+    Thread first([&] { KeepDrawing(window.Dc(), done, frames); });
+    Thread second([&] { KeepDrawing(window.Dc(), done, frames); });
+    for (int i = 0; i < 100; ++i) {
+        const RECT corner = {40, 24, 48, 32};
+        window.Move(37 + i % 3, 21, 12 + i % 2 * 40, 12 + i % 7);
+        if (i % 16 == 0) machine::LoseSurfaces();
+        const HWND cover = machine::Cover(corner);
+        for (const int before = frames; frames < before + 2;) Sleep(0);
+        EXPECT_EQ(Image::FromScreen(corner).Count(MAGENTA), 8 * 8);
+        DestroyWindow(cover);
+    }
+    done = true;
+}
+
+TEST(Threads, WordsLeftWaitingAreDroppedWhenAnotherReplacesTheirSurfaces) {
+    GlWindow window({.doubleBuffer = true});
+    glRecti(-1, -1, 1, 1);
+    RunOnAnotherThread([&] {
+        window.Move(37, 21, 200, 20);
+        const HGLRC other = wglCreateContext(window.Dc());
+        wglMakeCurrent(window.Dc(), other);
+        ClearTo(RED);
+        wglDeleteContext(other);
+    });
+    EXPECT_EQ(window.Read().Count(RED), 200 * 20);
+}
+
 TEST(Threads, WordsLeftWaitingSurviveAThreadThatComesAndGoes) {
     GlWindow window;
     PixelOrtho(window);

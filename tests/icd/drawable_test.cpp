@@ -134,6 +134,14 @@ TEST(Drawable, AWindowMovedByAnotherThreadIsFollowedAtTheNextFrame) {
     ExpectToDraw(window);
 }
 
+TEST(Drawable, AUsableModeSetByAnotherThreadIsFollowedWithoutAClear) {
+    GlWindow window;
+    ChangeDepth(24);
+    RunOnAnotherThread([] { ChangeDepth(16); });
+    glRecti(-1, -1, 1, 1);
+    EXPECT_EQ(window.Screen().Count(WHITE), 64 * 64);
+}
+
 TEST(Drawable, AWindowAsWideAsTheDisplayMayStartInsideATile) {
     machine::ChangeDisplayMode({128, 64, 32});
     for (const int x : {0, 13}) {
