@@ -22,7 +22,7 @@ constexpr DWORD BITMAP_ONLY = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI;
 struct ColorKind {
     DWORD flags;
     bool alpha;
-    int bits = 0;  // a window's follow the display mode, so that its format outlives a change
+    int bits = 0;        // a window's follow the display mode, so that its format outlives a change
     ColorMasks masks{};  // none for colour indices
 };
 
@@ -78,7 +78,8 @@ bool Suits(const Format& format, const DeviceContext& dc) {
     if (color.flags & PFD_DRAW_TO_WINDOW)
         return !dc.bitmap && (color.bits == 16 || color.bits == 32);
     const Dib* dib = SelectedDib(dc);
-    return dib && dib->BitsPerPixel() == color.bits && (!color.masks.red || dib->Masks() == color.masks);
+    return dib && dib->BitsPerPixel() == color.bits &&
+           (!color.masks.red || dib->Masks() == color.masks);
 }
 
 void DescribeChannel(DWORD mask, BYTE& bits, BYTE& shift) {
@@ -106,11 +107,13 @@ PIXELFORMATDESCRIPTOR Describe(const Format& format) {
     return pfd;
 }
 
-// Lower is better: first the right kind of pixel, then the right buffers, then enough depth bits, then no more than are needed.
+// Lower is better: first the right kind of pixel, then the right buffers, then enough depth bits,
+// then no more than are needed.
 auto Mismatch(const Format& format, const PIXELFORMATDESCRIPTOR& wanted) {
     const auto differs = [](bool has, bool wants) { return int(has != wants); };
-    return std::tuple(differs(format.color.masks.red, wanted.iPixelType == PFD_TYPE_RGBA),
-differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
+    return std::tuple(
+        differs(format.color.masks.red, wanted.iPixelType == PFD_TYPE_RGBA),
+        differs(format.color.flags & PFD_DOUBLEBUFFER, wanted.dwFlags & PFD_DOUBLEBUFFER) +
             differs(format.color.alpha, wanted.cAlphaBits) +
             differs(format.stencilBits, wanted.cStencilBits) +
             differs(format.accumChannelBits, wanted.cAccumBits),

@@ -79,15 +79,6 @@ void BuildIndexTestTable(GLContext& ctx) {
         table.passes[side + 1] = Passes(ctx.state.color.indexFunc, side, 0);
 }
 
-void ShadeFragment(GLContext& ctx, Fragment& fragment, const TextureTerms& terms, float fog) {
-    if (ctx.featureFlags & FEATURE_TEXTURE) ApplyTexture(ctx, fragment.color, terms);
-    if (!(ctx.featureFlags & FEATURE_PIXEL_FOG)) return;
-    if (FogsByDistance(ctx))
-        ctx.fogColor(ctx, fragment, fog);
-    else
-        ApplyFogFactor(ctx, fragment.color, fog);
-}
-
 float MergeIndexCoverage(float index, float coverage) {
     constexpr int32_t COVERAGE_BITS = 0xF;
     return float((TruncateToInt(index) & ~COVERAGE_BITS) |

@@ -60,9 +60,6 @@ inline void ApplyTexture(GLContext& ctx, Color& color, const TextureTerms& terms
     ctx.textureFragment(ctx, color, terms.s * inverse, terms.t * inverse, scale * scale);
 }
 
-// Texture and per-pixel fog, as far as they are in force.
-void ShadeFragment(GLContext& ctx, Fragment& fragment, const TextureTerms& terms, float fog);
-
 // The index with its low four bits replaced by the coverage.
 float MergeIndexCoverage(float index, float coverage);
 

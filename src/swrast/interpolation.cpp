@@ -83,8 +83,15 @@ Fragment MakeFragment(GLContext& ctx, int x, int y, const double (&value)[INTERP
                          Min(TruncateToUnsigned(value[INTERP_DEPTH]), ctx.depthBuffer.maxDepth),
                          {at(INTERP_RED), at(INTERP_GREEN), at(INTERP_BLUE), at(INTERP_ALPHA)}};
     if (ctx.featureFlags & FEATURE_RGBA) ClampColorToMax(ctx, fragment.color, fragment.color);
-    ShadeFragment(ctx, fragment, {at(INTERP_S), at(INTERP_T), at(INTERP_Q), at(INTERP_LOD)},
-                  at(INTERP_FOG));
+    if (ctx.featureFlags & FEATURE_TEXTURE)
+        ApplyTexture(ctx, fragment.color,
+                     {at(INTERP_S), at(INTERP_T), at(INTERP_Q), at(INTERP_LOD)});
+    if (ctx.featureFlags & FEATURE_PIXEL_FOG) {
+        if (FogsByDistance(ctx))
+            ctx.fogColor(ctx, fragment, at(INTERP_FOG));
+        else
+            ApplyFogFactor(ctx, fragment.color, at(INTERP_FOG));
+    }
     return fragment;
 }
 

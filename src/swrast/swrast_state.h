@@ -22,13 +22,14 @@ struct AccumPixel {
 };
 
 // The procedures honour the visible region of a clipped front buffer, and check no other bounds.
-// Arrays are in the order red, green, blue, alpha.
+// Arrays are in the order red, green, blue, alpha. Dithering goes by drawable coordinates; the chip
+// knows only those of the surface, so its pattern may be out of phase with this one.
 struct ColorBuffer : ContextBuffer {
     int32_t channelMax[4];  // alpha is 255 without alpha bits; the index mask in colour-index mode
     Color channelMaxFloat;  // 1.0 each in colour-index mode
     int32_t channelShift[4];
-    uint32_t writeMask;
-    uint32_t keepMask;
+    uint32_t writeMask;  // the bits of a pixel that a store replaces
+    uint32_t keepMask;   // and those of its channels that it must keep
     ChipPixelFormat chipPixelFormat;
 
     void (*pickStoreProcs)(GLContext&, ColorBuffer&);
@@ -137,7 +138,7 @@ struct AttributePlane {
 };
 
 struct TextureTerms {
-    float s, t, q, r;  // r carries the level of detail
+    float s, t, q, r;  // r is the level-of-detail term, INTERP_LOD
 };
 
 struct SpanState {
