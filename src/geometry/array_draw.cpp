@@ -36,6 +36,7 @@ constexpr int MERGE_BUFFER_SIZE = 1024;
     JumpEnd();
 }
 
+// Without a vertex array nothing is drawn; a normal array alone still sets the current normal.
 template <uint32_t Enabled>
 void SendArrays(GLenum mode, GLint first, GLsizei count) {
     if constexpr ((Enabled & ARRAY_VERTEX) || Enabled == ARRAY_NORMAL)

@@ -48,7 +48,7 @@ uint32_t Complete(GLContext& ctx, Vertex& v, uint32_t needs) {
     }
     if (missing & VERTEX_FRONT_LIT) ctx.lightVertex(ctx, FACE_FRONT, v);
     if (missing & VERTEX_BACK_LIT) {
-        // Points and lines take the packed colour to be the front one.
+        // Antialiased line strips are joined by the packed colour, which must be the front one.
         const uint32_t front = v.packedColor;
         ctx.lightVertex(ctx, FACE_BACK, v);
         if (missing & VERTEX_FRONT_LIT) v.packedColor = front;

@@ -16,6 +16,7 @@ void SetRasterPos(GLContext& ctx, const float* coordinates) {
     const Matrix& composite = ctx.modelviewStack.top->composite;
     composite.transform(Size)(v.clip, &v.object.x, composite);
     {
+        // Polygon offset does not move the raster position.
         const ScopedValue withoutOffset(ctx.featureFlags, ctx.featureFlags & ~FEATURE_OFFSET);
         current.rasterValid = !ctx.clipAndProject[Size - 2](ctx, v) && HasWindowPosition(v);
     }

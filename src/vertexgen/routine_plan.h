@@ -19,8 +19,8 @@ struct RoutinePlan {
     AttributeSource color, texCoord, normal;
     bool positionInPlace, normalInPlace;  // floats, read straight from the client's array
     bool keepsPosition, keepsNormal;      // those are copied into the record, for completion
-    bool normalPointerLive;
-    bool alpha;
+    bool normalPointerLive;               // esi points at the normal, from one vertex to the next
+    bool alpha;                           // something consumes it
 
     bool updatesInverse;
     bool cullVertex, cullEyeIsPoint;

@@ -117,6 +117,8 @@ TEST_F(Clipping, APolygonKeepsItsOffset) {
 
 // A second pass that is clipped elsewhere must find the same depths.
 TEST_F(Clipping, VerticesThatStayInsideDoNotMove) {
+    glViewport(0, 0, 61, 53);  // scales that are no powers of two, and so round
+    glDepthRange(0.03, 0.9);
     glEnable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -156,19 +156,6 @@ TEST(IndexMaterial, OffsetsEachVertexByTheIndexOfItsTime) {
     EXPECT_EQ(points.at(1).corners[0].color[0], 20);
 }
 
-// A change of material has the vertices before it lit for both faces.
-TEST_F(Immediate, APointThatIsLitEarlyKeepsItsFrontColor) {
-    glEnable(GL_LIGHTING);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, Float4{}.data());
-    glMaterialfv(GL_FRONT, GL_EMISSION, Float4{1, 0, 0, 1}.data());
-    glBegin(GL_POINTS);
-    glVertex2f(5.5, 5.5);
-    glMaterialfv(GL_FRONT, GL_EMISSION, Float4{0, 1, 0, 1}.data());
-    glEnd();
-    EXPECT_EQ(window.ReadPixel(5, 5), RED);
-}
-
 TEST_F(Immediate, APrimitiveOutlivesAMoveOfItsWindow) {
     const auto draw = [&](bool move) {
         glBegin(GL_TRIANGLE_FAN);
@@ -202,11 +189,19 @@ TEST_F(Immediate, ASmoothLineStripJoinsItsStraightRuns) {
     EXPECT_EQ(segments([](int i) { glVertex2f(1 + i / 4.0f, 5); }), 1u);
     EXPECT_EQ(segments([](int i) { glVertex2f(1 + i / 4.0f, 5 + std::max(i - 130, 0) * 2); }), 2u);
     EXPECT_EQ(segments([](int i) { glVertex2f(2 + std::abs(i - 71) / 4.0f, 5); }), 2u);
-    EXPECT_EQ(segments([](int i) {
-                  SetColor(i < 30 ? RED : GREEN);
-                  glVertex2f(1 + i / 4.0f, 5);
-              }),
-              2u);
+    const auto twoColors = [](int i) {
+        SetColor(i < 30 ? RED : GREEN);
+        glVertex2f(1 + i / 4.0f, 5);
+        SetColor(BLUE);
+    };
+    EXPECT_EQ(segments(twoColors), 2u);
+
+    // A tracked colour has the vertices lit for both faces, of which a line shows the front.
+    glColorMaterial(GL_FRONT, GL_EMISSION);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    EXPECT_EQ(segments(twoColors), 2u);
 }
 
 // The chip cannot draw with depth into a front buffer that has left the screen's corner.
