@@ -225,9 +225,16 @@ Color TextureUnit::Decode(uint32_t texel) const {
     }
 }
 
+// Beyond a clamped edge lies a texel of zeros. It is not looked up in the palette, and is opaque
+// in the formats that always are.
+Color TextureUnit::Border() const {
+    if (format_ == QZTC || format_ == PALETTE_1555) return Grey(0, FULL);
+    return format_ == PALETTE_4444 ? Grey(0, 0) : Decode(0);
+}
+
 Color TextureUnit::Fetch(const Level& level, int x, int y) const {
     if ((clampS_ && (x < 0 || x >= level.width)) || (clampT_ && (y < 0 || y >= level.height)))
-        return format_ == QZTC ? Grey(0, FULL) : Decode(0);
+        return Border();
 
     // A qztc block cannot repeat within itself.
     const auto period = [this](int size, int storedSize) {

@@ -44,6 +44,7 @@ private:
     unsigned LevelBytes(const Level& level) const;
     unsigned TexelNumber(const Level& level, unsigned x, unsigned y) const;
     Color Decode(uint32_t texel) const;
+    Color Border() const;
     Color Fetch(const Level& level, int x, int y) const;
     Color SampleLevel(const Level& level, float s, float t) const;
 

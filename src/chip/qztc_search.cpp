@@ -54,22 +54,21 @@ struct ChannelError {
 class EndpointSearch {
 public:
     EndpointSearch(const CenteredTexels& texels, int intervals, const ColorBox* box)
-        : texels_(texels), box_(box) {
-        fit_.intervals = intervals;
-        fit_.positions.fill(NO_POSITION);
+        : texels(texels), box(box) {
+        fit.intervals = intervals;
+        fit.positions.fill(NO_POSITION);
     }
 
     LineFit Run(const Triple& axis) {
         Project(axis);
-        const auto [lowest, highest] =
-            std::minmax_element(projections_, projections_ + texels_.count);
-        low_ = *lowest;
-        high_ = *highest;
+        const auto [lowest, highest] = std::minmax_element(projections, projections + texels.count);
+        lowEnd = *lowest;
+        highEnd = *highest;
 
         for (int budget = PASS_BUDGET;;) {
             const bool changed = AssignPositions();
-            if (occupied_ < 2) {
-                fit_.intervals = 0;
+            if (occupied < 2) {
+                fit.intervals = 0;
                 break;
             }
             if (budget-- == 0) break;
@@ -77,52 +76,52 @@ public:
             const bool moving = changed || MoveOneTexel();
             if ((!moving || budget == 0) && !DropEmptyEnds()) break;
         }
-        return fit_;
+        return fit;
     }
 
 private:
     void Project(const Triple& axis) {
-        for (int j = 0; j < texels_.count; ++j) projections_[j] = Dot(texels_.values[j], axis);
+        for (int j = 0; j < texels.count; ++j) projections[j] = Dot(texels.values[j], axis);
     }
 
     bool AssignPositions() {
-        const int k = fit_.intervals;
+        const int k = fit.intervals;
         double thresholds[FOUR_COLOR_INTERVALS];
-        for (int i = 0; i < k; ++i) thresholds[i] = low_ + (i + 0.5) / k * (high_ - low_);
+        for (int i = 0; i < k; ++i) thresholds[i] = lowEnd + (i + 0.5) / k * (highEnd - lowEnd);
 
         bool changed = false;
-        counts_.fill(0);
-        occupied_ = 0;
-        for (int j = 0; j < texels_.count; ++j) {
+        counts.fill(0);
+        occupied = 0;
+        for (int j = 0; j < texels.count; ++j) {
             uint8_t position = 0;
-            while (position < k && projections_[j] >= thresholds[position]) ++position;
-            changed |= position != fit_.positions[j];
-            fit_.positions[j] = position;
-            occupied_ += counts_[position]++ == 0;
+            while (position < k && projections[j] >= thresholds[position]) ++position;
+            changed |= position != fit.positions[j];
+            fit.positions[j] = position;
+            occupied += counts[position]++ == 0;
         }
         return changed;
     }
 
     Sums SumPositions() const {
         Sums sums{};
-        for (int j = 0; j < texels_.count; ++j) {
-            const int position = fit_.positions[j];
+        for (int j = 0; j < texels.count; ++j) {
+            const int position = fit.positions[j];
             sums.positions += position;
             sums.squares += position * position;
-            sums.moment = sums.moment + position * texels_.values[j];
+            sums.moment = sums.moment + position * texels.values[j];
         }
-        sums.moment = texels_.count * sums.moment;
+        sums.moment = texels.count * sums.moment;
         return sums;
     }
 
     Solution Solve(const Sums& sums) const {
-        const int n = texels_.count;
-        const int k = fit_.intervals;
+        const int n = texels.count;
+        const int k = fit.intervals;
         const double spread = n * (n * sums.squares - sums.positions * sums.positions);
         Solution solution{{-sums.positions / spread * sums.moment,
                            (k * n - sums.positions) / spread * sums.moment},
                           -Dot(sums.moment, sums.moment) / spread};
-        if (!box_) return solution;
+        if (!box) return solution;
 
         const double linear = double(sums.positions) / k;
         const double squares = double(sums.squares) / (k * k);
@@ -130,8 +129,8 @@ private:
         for (int c = 0; c < CHANNELS; ++c) {
             const ChannelError error{n - 2 * linear + squares, linear - squares, squares,
                                      sums.moment[c] / (n * k)};
-            const double low = box_->low[c];
-            const double high = box_->high[c];
+            const double low = box->low[c];
+            const double high = box->high[c];
             double& start = solution.ends[0][c];
             double& end = solution.ends[1][c];
             if (!Inside(start, low, high) || !Inside(end, low, high))
@@ -143,80 +142,80 @@ private:
 
     void Adopt(const Sums& sums) {
         const Solution solution = Solve(sums);
-        sums_ = sums;
-        residual_ = solution.residual;
-        fit_.ends[0] = solution.ends[0];
-        fit_.ends[1] = solution.ends[1];
+        fittedSums = sums;
+        residual = solution.residual;
+        fit.ends[0] = solution.ends[0];
+        fit.ends[1] = solution.ends[1];
 
-        const Triple axis = fit_.ends[1] - fit_.ends[0];
-        low_ = Dot(fit_.ends[0], axis);
-        high_ = Dot(fit_.ends[1], axis);
+        const Triple axis = fit.ends[1] - fit.ends[0];
+        lowEnd = Dot(fit.ends[0], axis);
+        highEnd = Dot(fit.ends[1], axis);
         Project(axis);
     }
 
     // Gets out of a local minimum that reassigning alone would never leave.
     bool MoveOneTexel() {
-        for (int position = 0; position < fit_.intervals; ++position)
+        for (int position = 0; position < fit.intervals; ++position)
             if (TryMove(position, +1)) return true;
-        for (int position = 1; position <= fit_.intervals; ++position)
+        for (int position = 1; position <= fit.intervals; ++position)
             if (TryMove(position, -1)) return true;
         return false;
     }
 
     // Moves the texel of `position` that is nearest to the next one, if that is no worse.
     bool TryMove(int position, int step) {
-        if (counts_[position] == 0 || (counts_[position] == 1 && occupied_ < 3)) return false;
+        if (counts[position] == 0 || (counts[position] == 1 && occupied < 3)) return false;
 
         int texel = -1;
-        for (int j = 0; j < texels_.count; ++j) {
-            if (fit_.positions[j] != position) continue;
-            if (texel < 0 || step * projections_[j] > step * projections_[texel]) texel = j;
+        for (int j = 0; j < texels.count; ++j) {
+            if (fit.positions[j] != position) continue;
+            if (texel < 0 || step * projections[j] > step * projections[texel]) texel = j;
         }
-        const Sums moved{sums_.positions + step, sums_.squares + 2 * position * step + 1,
-                         sums_.moment + texels_.count * step * texels_.values[texel]};
-        if (Solve(moved).residual > residual_) return false;
+        const Sums moved{fittedSums.positions + step, fittedSums.squares + 2 * position * step + 1,
+                         fittedSums.moment + texels.count * step * texels.values[texel]};
+        if (Solve(moved).residual > residual) return false;
 
-        fit_.positions[texel] = uint8_t(position + step);
-        occupied_ -= --counts_[position] == 0;
-        occupied_ += counts_[position + step]++ == 0;
+        fit.positions[texel] = uint8_t(position + step);
+        occupied -= --counts[position] == 0;
+        occupied += counts[position + step]++ == 0;
         Adopt(moved);
         return true;
     }
 
     // Shortens the line to the positions in use. Three in a row become a three-colour fit.
     bool DropEmptyEnds() {
-        const int k = fit_.intervals;
+        const int k = fit.intervals;
         int first = 0;
         int last = k;
-        while (counts_[first] == 0) ++first;
-        while (counts_[last] == 0) --last;
+        while (counts[first] == 0) ++first;
+        while (counts[last] == 0) --last;
         if (first == 0 && last == k) return false;
 
         const double from = double(first) / k;
         const double to = double(last) / k;
-        const Triple start = fit_.ends[0];
-        const Triple line = fit_.ends[1] - start;
-        fit_.ends[0] = start + from * line;
-        fit_.ends[1] = start + to * line;
-        const double length = high_ - low_;
-        high_ = low_ + to * length;
-        low_ += from * length;
-        if (occupied_ == 3) fit_.intervals = THREE_COLOR_INTERVALS;
+        const Triple start = fit.ends[0];
+        const Triple line = fit.ends[1] - start;
+        fit.ends[0] = start + from * line;
+        fit.ends[1] = start + to * line;
+        const double length = highEnd - lowEnd;
+        highEnd = lowEnd + to * length;
+        lowEnd += from * length;
+        if (occupied == 3) fit.intervals = THREE_COLOR_INTERVALS;
         // The sums are those of the longer line, so the next pass must fit again.
-        fit_.positions.fill(NO_POSITION);
+        fit.positions.fill(NO_POSITION);
         return true;
     }
 
-    const CenteredTexels& texels_;
-    const ColorBox* box_;
-    LineFit fit_{};
-    Sums sums_{};
-    double residual_ = 0;
-    double projections_[QZTC_BLOCK_TEXELS];
-    double low_ = 0;  // the projections of the two ends
-    double high_ = 0;
-    std::array<int, FOUR_COLOR_INTERVALS + 1> counts_{};
-    int occupied_ = 0;  // positions that hold texels
+    const CenteredTexels& texels;
+    const ColorBox* box;
+    LineFit fit{};
+    Sums fittedSums{};
+    double residual = 0;
+    double projections[QZTC_BLOCK_TEXELS];
+    double lowEnd = 0;  // the projections of the two ends
+    double highEnd = 0;
+    std::array<int, FOUR_COLOR_INTERVALS + 1> counts{};
+    int occupied = 0;  // positions that hold texels
 };
 
 // The rows of a symmetric matrix, which are also its columns.

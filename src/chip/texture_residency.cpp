@@ -127,14 +127,16 @@ bool EvictUntilFree(GLContext& ctx, uint32_t size) {
     return evicted;
 }
 
-// A surface in the display's format: rows as long as the screen's, or one shorter row.
-bool CreateBlock(GLContext& ctx, VideoBlock& block, uint32_t size) {
+// A surface in the display's format: a palette's has a pixel for each entry, and a texture's has
+// rows as long as the screen's.
+bool CreateBlock(GLContext& ctx, VideoBlock& block, uint32_t size, bool palette) {
     DDSURFACEDESC mode{};
     mode.dwSize = sizeof mode;
     if (table.directDraw->GetDisplayMode(&mode) != DD_OK) return false;
     const uint32_t pixelBytes = mode.ddpfPixelFormat.dwRGBBitCount / 8;
     if (pixelBytes != sizeof(uint16_t) && pixelBytes != sizeof(uint32_t)) return false;
-    const uint32_t pitch = RoundUp(Min<uint32_t>(mode.dwWidth * pixelBytes, size), TILE_ROW_BYTES);
+    const uint32_t width = palette ? CHIP_PALETTE_ENTRIES : mode.dwWidth;
+    const uint32_t pitch = RoundUp(width * pixelBytes, TILE_ROW_BYTES);
 
     DDSURFACEDESC description{};
     description.dwSize = sizeof description;
@@ -160,7 +162,7 @@ bool Upload(GLContext& ctx, TextureObject& object, VideoBlock& block, uint32_t s
     NotifyUsers(object);
     if (block.size < size) {
         ReleaseBlock(block);
-        if (!CreateBlock(ctx, block, size)) return false;
+        if (!CreateBlock(ctx, block, size, &block == &object.videoPalette)) return false;
         AddResidentTexture(object);
     }
 
@@ -253,6 +255,7 @@ bool UseOnChip(GLContext& ctx, TextureObject*& slot, TextureObject& object, IsCu
     ctx.waitIdle(ctx);
     const TableLock lock;
     slot = &object;
+    // The upload notifies this context too, which is picking already.
     const bool wasStale = ctx.chipTextureStale;
     const bool uploaded = upload();
     if (!uploaded) slot = nullptr;
@@ -289,6 +292,8 @@ bool ReleaseTextureManager(GLContext& ctx) {
 
 }  // namespace
 
+// Fails without DirectDraw: the context would draw every texture in software for as long as it
+// lives.
 bool InitTextureDevice(GLContext& ctx) {
     ctx.createTextureObject = CreateTextureObject;
     if (!ctx.os.handle) return true;  // the context of threads without one never draws

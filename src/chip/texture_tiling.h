@@ -23,39 +23,39 @@ inline constexpr unsigned LARGE_LEVEL_MIN_SIDE = 8;
 class TiledLayout {
 public:
     constexpr TiledLayout(unsigned width, unsigned height, unsigned bitsPerTexel)
-        : bits_(bitsPerTexel),
-          tileWidth_(bitsPerTexel == 32 ? WIDEST_TILE / 2 : WIDEST_TILE),
-          tileHeight_(TEXTURE_TILE_BYTES * 8 / (bitsPerTexel * tileWidth_)),
-          small_(width <= SMALL_LEVEL_SIDE && height <= SMALL_LEVEL_SIDE),
-          storedWidth_(std::max(width, small_ ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)),
-          storedHeight_(std::max(height, small_ ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)) {}
+        : bits(bitsPerTexel),
+          tileWidth(bitsPerTexel == 32 ? WIDEST_TILE / 2 : WIDEST_TILE),
+          tileHeight(TEXTURE_TILE_BYTES * 8 / (bitsPerTexel * tileWidth)),
+          oneBlock(width <= SMALL_LEVEL_SIDE && height <= SMALL_LEVEL_SIDE),
+          storedWidth(std::max(width, oneBlock ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)),
+          storedHeight(std::max(height, oneBlock ? SMALL_LEVEL_SIDE : LARGE_LEVEL_MIN_SIDE)) {}
 
-    constexpr bool IsSmall() const { return small_; }
+    constexpr bool IsSmall() const { return oneBlock; }
 
     // A level is repeated until it fills these sizes.
-    constexpr unsigned StoredWidth() const { return storedWidth_; }
-    constexpr unsigned StoredHeight() const { return storedHeight_; }
+    constexpr unsigned StoredWidth() const { return storedWidth; }
+    constexpr unsigned StoredHeight() const { return storedHeight; }
 
     // Of a row of tiles that the level does not fill, only the last tile is cut short.
     constexpr uint32_t Size() const {
-        if (storedHeight_ >= tileHeight_) return Bytes(storedWidth_ * storedHeight_);
-        const unsigned wholeTiles = (storedWidth_ - 1) / tileWidth_;
+        if (storedHeight >= tileHeight) return Bytes(storedWidth * storedHeight);
+        const unsigned wholeTiles = (storedWidth - 1) / tileWidth;
         return wholeTiles * TEXTURE_TILE_BYTES +
-               Bytes((storedWidth_ - wholeTiles * tileWidth_) * storedHeight_);
+               Bytes((storedWidth - wholeTiles * tileWidth) * storedHeight);
     }
 
     // The bands of a narrow level lie side by side, so that they simply follow each other.
     constexpr uint32_t RowOffset(unsigned y) const {
-        const unsigned bandTexels = std::min(storedWidth_, tileWidth_) * TILE_BAND_ROWS;
-        return Bytes(y / tileHeight_ * tileHeight_ * storedWidth_ +
-                     y % tileHeight_ / TILE_BAND_ROWS * bandTexels +
+        const unsigned bandTexels = std::min(storedWidth, tileWidth) * TILE_BAND_ROWS;
+        return Bytes(y / tileHeight * tileHeight * storedWidth +
+                     y % tileHeight / TILE_BAND_ROWS * bandTexels +
                      y % TILE_BAND_ROWS * TILE_COLUMN_TEXELS);
     }
 
     // A level of one band puts every second run of 64 texels below the run before it.
     constexpr uint32_t ColumnOffset(unsigned x) const {
-        const bool paired = tileWidth_ == WIDEST_TILE && storedHeight_ == TILE_BAND_ROWS;
-        const unsigned run = paired ? 2 * tileWidth_ : tileWidth_;
+        const bool paired = tileWidth == WIDEST_TILE && storedHeight == TILE_BAND_ROWS;
+        const unsigned run = paired ? 2 * tileWidth : tileWidth;
         const unsigned inRun = x % run;
         return x / run * TEXTURE_TILE_BYTES +
                Bytes(inRun / TILE_COLUMN_TEXELS * TILE_COLUMN_TEXELS * TILE_BAND_ROWS +
@@ -63,14 +63,14 @@ public:
     }
 
 private:
-    constexpr uint32_t Bytes(unsigned texels) const { return texels * bits_ / 8; }
+    constexpr uint32_t Bytes(unsigned texels) const { return texels * bits / 8; }
 
-    unsigned bits_;
-    unsigned tileWidth_;
-    unsigned tileHeight_;
-    bool small_;
-    unsigned storedWidth_;
-    unsigned storedHeight_;
+    unsigned bits;
+    unsigned tileWidth;
+    unsigned tileHeight;
+    bool oneBlock;
+    unsigned storedWidth;
+    unsigned storedHeight;
 };
 
 // From the start of a level to the start of the next. A small level leaves a gap of its own size.

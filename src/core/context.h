@@ -108,7 +108,7 @@ struct GLContext : FrameProcs,
                    GeometryState,
                    VertexgenState,
                    SwrastState,
-                   PixelPathState,
+                   PixelState,
                    TextureState,
                    ListState,
                    ChipState {

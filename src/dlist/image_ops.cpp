@@ -10,8 +10,6 @@
 namespace kestrel {
 namespace {
 
-constexpr int STIPPLE_SIZE = 32;
-
 struct ClientImage {
     GLsizei width, height;
     GLenum format, type;

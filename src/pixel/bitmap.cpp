@@ -10,8 +10,6 @@
 namespace kestrel {
 namespace {
 
-constexpr int STIPPLE_SIZE = 32;
-
 // The part of a bitmap that lies in the clip box.
 class PlacedBitmap {
 public:

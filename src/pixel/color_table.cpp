@@ -16,8 +16,7 @@ constexpr size_t SPARE_BYTES = 4;
 
 // Entries are stored like the texels of the same internal format.
 const TextureStorageFormat* TableStorageFormat(GLenum internalFormat, GLenum& baseFormat) {
-    const bool isComponentCount = internalFormat <= 4;
-    if (isComponentCount || IsQztcFormat(internalFormat)) return nullptr;
+    if (IsComponentCount(internalFormat) || IsQztcFormat(internalFormat)) return nullptr;
     const TextureStorageFormat* storage = ChooseTextureStorageFormat(internalFormat, baseFormat);
     return storage && baseFormat != GL_COLOR_INDEX ? storage : nullptr;
 }
@@ -33,8 +32,7 @@ bool IsPlainPixelType(GLenum type) { return IntegerTypes::Has(type) || type == G
 bool IsTableTarget(GLenum target) { return BoundTextureObject(*CurrentContext(), target); }
 
 // Gives the table a format and room for its entries, or leaves it as it was.
-bool DefineTable(GLContext& ctx, TextureObject& object, GLenum target, GLenum internalFormat,
-                 int width) {
+bool DefineTable(GLContext& ctx, TextureObject& object, GLenum internalFormat, int width) {
     ColorTable& table = object.ownTable;
     GLenum baseFormat;
     const TextureStorageFormat& storage = *TableStorageFormat(internalFormat, baseFormat);
@@ -51,7 +49,6 @@ bool DefineTable(GLContext& ctx, TextureObject& object, GLenum target, GLenum in
         table.data = data;
         table.capacity = size;
     }
-    table.target = target;
     table.internalFormat = internalFormat;
     table.width = width;
     table.bits = storage.bits;
@@ -151,7 +148,7 @@ void ColorTableImpl(GLContext& ctx, GLenum target, GLenum internalFormat, int wi
     if (internalFormat == 0) {
         Free(ctx, object.ownTable.data);
         object.ownTable = {};
-    } else if (DefineTable(ctx, object, target, internalFormat, width) && !IsProxy(object)) {
+    } else if (DefineTable(ctx, object, internalFormat, width) && !IsProxy(object)) {
         StoreEntries(ctx, object, 0, width, format, type, entries, tight);
     }
 }
@@ -192,7 +189,7 @@ void APIENTRY glCopyColorTableEXT(GLenum target, GLenum internalFormat, GLint x,
     TextureObject& object = *BoundTextureObject(*ctx, target);
     if (IsProxy(object)) return RecordError(GL_INVALID_ENUM);
     ctx->flushCommands(*ctx);
-    if (!DefineTable(*ctx, object, target, internalFormat, width)) return;
+    if (!DefineTable(*ctx, object, internalFormat, width)) return;
 
     if (width > 0) {
         SpanInfo info{};

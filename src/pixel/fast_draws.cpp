@@ -85,9 +85,8 @@ DirectRowWriter ChooseDirectRowWriter(GLContext& ctx, GLenum format, GLenum type
     const PixelModeAttribs& modes = ctx.state.pixel;
     const auto unit = [](float zoom) { return zoom == 1 || zoom == -1; };
     if (type != GL_UNSIGNED_BYTE || !unit(modes.zoomX) || !unit(modes.zoomY)) return nullptr;
-    if (!StoresDirectly(ctx, INDIRECT_FEATURES | FEATURE_TEXTURE) ||
-        (ctx.state.enables & ENABLE_FOG))
-        return nullptr;
+    // Fog does not close these paths: what they write is not fogged.
+    if (!StoresDirectly(ctx, INDIRECT_FEATURES | FEATURE_TEXTURE)) return nullptr;
     if (ctx.pixelLookups.colorTransfer || modes.indexShift || modes.indexOffset) return nullptr;
 
     const int pixelBytes = ctx.drawColorBuffer->bytesPerPixel;

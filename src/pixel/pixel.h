@@ -16,6 +16,8 @@ void SetPixelStateDefaults(GLContext& ctx);
 // From the colour buffer's channel maxima; again after a change of display depth.
 void BuildPixelByteTables(GLContext& ctx);
 
+inline constexpr int STIPPLE_SIZE = 32;  // the side of the polygon stipple
+
 struct Bitmap {
     int32_t width, height;
     float xOrigin, yOrigin, xMove, yMove;

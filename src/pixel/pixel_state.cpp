@@ -119,8 +119,7 @@ void PickPixelProcs(GLContext& ctx) {
     lookups.depthTransfer = modes.depthScale != 1 || modes.depthBias != 0;
     lookups.colorTransfer = ChangesColors(modes);
     lookups.byteRgba.valid = lookups.byteIndex.valid = lookups.indexRgba.valid = false;
-    lookups.defaultColor = lookups.colorTransfer ? TransferColor(ctx, {0, 0, 0, 1})
-                                                 : Color{0, 0, 0, ChannelMaxima(ctx).a};
+    lookups.defaultColor = TransferDefaultColor(ctx);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ struct SpanBuffers {
     int32_t* rowOrder;
 };
 
-struct PixelPathState {
+struct PixelState {
     PixelMap pixelMaps[PIXEL_MAP_COUNT];  // from GL_PIXEL_MAP_I_TO_I on
     PixelStoreModes packModes, unpackModes;
     PixelLookups pixelLookups;

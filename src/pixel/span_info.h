@@ -64,7 +64,6 @@ struct SpanInfo {
     int readX, readY;    // window coordinates until ClipReadRect, drawable coordinates after it
     bool clearAlpha;     // formats without alpha expand to alpha 0
     bool scaled = true;  // intermediate colours are in buffer units
-    int dimensions;
 
     // Drawing and copying only.
     ZoomAxis columns, rows;

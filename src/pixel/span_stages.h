@@ -58,8 +58,8 @@ void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, v
 // Gives colours unless the destination's format is GL_COLOR_INDEX.
 void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
 
-// Every channel of a colour from 0 to 1.
-Color TransferColor(GLContext& ctx, const Color& color);
+// What the channels that a format lacks become: (0, 0, 0, 1), transferred.
+Color TransferDefaultColor(GLContext& ctx);
 
 void BuildByteRgbaLookup(GLContext& ctx, PixelLookups& lookups);
 void BuildByteIndexLookup(GLContext& ctx, PixelLookups& lookups);

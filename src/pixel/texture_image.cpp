@@ -21,6 +21,7 @@ struct ClientImage {
     GLenum type;
     const void* pixels;
     bool tight;
+    bool inReadBuffer = false;
 };
 
 struct ReadPosition {
@@ -28,7 +29,7 @@ struct ReadPosition {
 };
 
 // What the argument checks are told of a copy from the read buffer.
-constexpr ClientImage READ_BUFFER_IMAGE{GL_RGBA, GL_FLOAT, nullptr, false};
+constexpr ClientImage READ_BUFFER_IMAGE{GL_RGBA, GL_FLOAT, nullptr, false, true};
 
 TextureObject* Refuse(GLenum error) {
     RecordError(error);
@@ -87,7 +88,8 @@ bool MayDefineLevel(const TextureObject& object, int width, int height, int bord
     auto isSize = [&](int size) { return size >= 0 && IsPowerOfTwoOrZero(size - 2 * border); };
     if (!isSize(width) || (object.dimensions == 2 && !isSize(height)))
         return Refuse(GL_INVALID_VALUE);
-    return IsBoundElsewhere(object) ? Refuse(GL_INVALID_OPERATION) : &object;
+    if (IsBoundElsewhere(object)) return Refuse(GL_INVALID_OPERATION);
+    return true;
 }
 
 TextureObject* CheckTexSubImageArgs(GLContext& ctx, const LevelName& name, const WindowRect& rect,
@@ -107,9 +109,9 @@ TextureObject* CheckTexSubImageArgs(GLContext& ctx, const LevelName& name, const
     if (!fits(rect.x, rect.width, level.width) || !fits(rect.y, rect.height, level.height))
         return Refuse(GL_INVALID_VALUE);
     // Colours have no meaning as indices.
-    if (level.baseFormat == GL_COLOR_INDEX && image.format != GL_COLOR_INDEX &&
-        (image.pixels || ctx.visual.rgba))
-        return Refuse(GL_INVALID_OPERATION);
+    const bool givesIndices =
+        image.inReadBuffer ? !ctx.visual.rgba : image.format == GL_COLOR_INDEX;
+    if (level.baseFormat == GL_COLOR_INDEX && !givesIndices) return Refuse(GL_INVALID_OPERATION);
     return object;
 }
 
@@ -126,7 +128,6 @@ ImageSide WholeLevelSide(const TextureObject& object, const TextureLevel& level)
 
 void SetupTexImageSource(SpanInfo& info, const TextureObject& object, const TextureLevel& level) {
     info.source = WholeLevelSide(object, level);
-    info.dimensions = object.dimensions;
 }
 
 void PickStoreProcs(GLContext& ctx, TextureObject& object, const TextureLevel& level) {
@@ -163,7 +164,6 @@ void TexImage(const LevelName& name, GLenum internalFormat, int width, int heigh
 
     const TextureLevel& level = object->levels[Max(name.level, 0)];
     SpanInfo info{};
-    info.dimensions = name.dimensions;
     info.dest = WholeLevelSide(*object, level);
     SetupClientSource(*ctx, info, width, height, image.format, image.type, image.pixels,
                       image.tight);
@@ -179,7 +179,6 @@ void TexSubImage(const LevelName& name, const WindowRect& rect, const ClientImag
 
     const TextureLevel& level = object->levels[name.level];
     SpanInfo info{};
-    info.dimensions = name.dimensions;
     info.dest = LevelSide(level, rect.x, rect.y);
     SetupClientSource(*ctx, info, rect.width, rect.height, image.format, image.type, image.pixels,
                       image.tight);
@@ -192,7 +191,6 @@ void CopyIntoLevel(GLContext& ctx, TextureObject& object, int level, const Image
                    ReadPosition from, int width, int height) {
     if (width == 0 || height == 0) return;
     SpanInfo info{};
-    info.dimensions = object.dimensions;
     info.dest = dest;
     CopyFromReadBuffer(ctx, info, from.x, from.y, width, height,
                        [&] { object.copyLevel(ctx, info, object, level); });
@@ -206,8 +204,7 @@ void CopyTexImage(const LevelName& name, GLenum internalFormat, ReadPosition fro
     TextureObject* object =
         CheckTexImageArgs(*ctx, name, internalFormat, border, READ_BUFFER_IMAGE);
     if (!object) return;
-    const bool isComponentCount = internalFormat <= 4;
-    if (IsProxy(*object) || isComponentCount) return RecordError(GL_INVALID_ENUM);
+    if (IsProxy(*object) || IsComponentCount(internalFormat)) return RecordError(GL_INVALID_ENUM);
     if (!MayDefineLevel(*object, width, height, border)) return;
     if (!DefineLevels(*ctx, *object, name.level, internalFormat, width, height, border)) return;
     CopyIntoLevel(*ctx, *object, name.level, WholeLevelSide(*object, object->levels[name.level]),
@@ -240,18 +237,14 @@ void SetupTexImageDest(GLContext& ctx, SpanInfo& info, int width, int height, GL
                        GLenum type, void* pixels) {
     info.width = width;
     info.height = height;
-    info.dest.format = format;
-    info.dest.type = type;
-    info.dest.base = static_cast<uint8_t*>(pixels);
+    SetImage(info.dest, format, type, pixels);
     SetupPackModes(ctx, info);
 }
 
 ImageSide StorageSide(const TextureStorageFormat& format, uint8_t* texels, int rowLength, int x,
                       int y) {
     ImageSide side{};
-    side.format = format.layoutFormat;
-    side.type = format.layoutType;
-    side.base = texels;
+    SetImage(side, format.layoutFormat, format.layoutType, texels);
     side.modes = {.swapBytes = false,
                   .lsbFirst = true,
                   .rowLength = rowLength,

@@ -115,9 +115,13 @@ uint8_t* AllocTextureLevel(GLContext& ctx, TextureObject& object, int index, GLe
 
 uint8_t* CheckProxyTextureLevel(GLContext&, TextureObject& object, int index,
                                 GLenum requestedFormat, int width, int height, int border) {
-    object.levels[index] = FitsTextureLimit(index, width, height, border)
-                               ? DescribeLevel(requestedFormat, width, height, border)
-                               : UnsetLevel();
+    TextureLevel& level = object.levels[index];
+    if (FitsTextureLimit(index, width, height, border)) {
+        level = DescribeLevel(requestedFormat, width, height, border);
+    } else {
+        level = UnsetLevel();
+        level.requestedFormat = 0;  // applications test the format, too, for the refusal
+    }
     return nullptr;
 }
 

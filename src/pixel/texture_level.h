@@ -41,6 +41,11 @@ constexpr bool IsProxy(const TextureObject& object) {
 // under the context that holds it.
 inline bool IsBoundElsewhere(const TextureObject& object) { return object.refcount >= 3; }
 
+// The oldest way to name an internal format, which the later commands do not take.
+constexpr bool IsComponentCount(GLenum internalFormat) {
+    return internalFormat >= 1 && internalFormat <= 4;
+}
+
 constexpr bool IsMipmapFilter(GLenum filter) { return filter != GL_NEAREST && filter != GL_LINEAR; }
 
 // A size of level 0, without border, as it is some levels down the chain.

@@ -30,7 +30,6 @@ struct TextureStorageFormat {
 
 // One unsigned byte for each component of the base format.
 struct ColorTable {
-    GLenum target;
     uint8_t* data;
     size_t capacity;        // bytes
     GLenum internalFormat;  // 0 while empty

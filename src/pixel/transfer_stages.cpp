@@ -1,4 +1,6 @@
 // Pixel transfer: scale and bias, shift and offset and the maps, on spans and folded into lookups.
+#include <cmath>
+
 #include "pixel/span_stages.h"
 
 namespace kestrel {
@@ -26,6 +28,11 @@ public:
         return map.entries[entry].color * max[channel];
     }
 
+    Color operator()(const Color& color) const {
+        return {(*this)(RED, color.r), (*this)(GREEN, color.g), (*this)(BLUE, color.b),
+                (*this)(ALPHA, color.a)};
+    }
+
 private:
     Color max;
     Color scale, bias;  // in buffer units unless a map follows
@@ -46,13 +53,16 @@ public:
         return {ctx, ctx.visual.stencilBits, ctx.state.pixel.mapStencil, GL_PIXEL_MAP_S_TO_S};
     }
 
+    // Shift and offset, which come before either of the other two.
+    uint32_t shifted(float value) const {
+        return (int32_t(RoundIndex(value) << left) >> right) + offset;
+    }
+
     int32_t toIndex(uint32_t value) const {
-        value = shifted(value);
         return map ? EntryAtIndex(*map, value).index : int32_t(value);
     }
 
     Color toColor(uint32_t value) const {
-        value = shifted(value);
         Color color;
         for (int channel = RED; channel < CHANNEL_COUNT; channel++)
             color[channel] = EntryAtIndex(colorMaps[channel], value).color * max[channel];
@@ -69,8 +79,6 @@ private:
         left = shift > 0 ? Min(shift % WORD_BITS, bits) : 0;
         right = shift < 0 ? -Max(shift, 1 - WORD_BITS) : 0;
     }
-
-    uint32_t shifted(uint32_t value) const { return (int32_t(value << left) >> right) + offset; }
 
     int left, right;
     uint32_t offset;
@@ -98,7 +106,13 @@ void TransferColorSpan(GLContext& ctx, const SpanInfo& info, const void* in, voi
 void TransferIndices(const IndexTransfer& transfer, int count, const void* in, void* out) {
     const auto* from = static_cast<const float*>(in);
     auto* to = static_cast<float*>(out);
-    for (int i = 0; i < count; i++) to[i] = float(transfer.toIndex(RoundIndex(from[i])));
+    for (int i = 0; i < count; i++) to[i] = float(transfer.toIndex(transfer.shifted(from[i])));
+}
+
+// The lookups shift by multiplying, so they round what a right shift of a span cuts off.
+uint32_t ShiftedByte(const PixelModeAttribs& modes, int byte) {
+    const double scaled = std::ldexp(byte, modes.indexShift % WORD_BITS);
+    return uint32_t(std::llrint(scaled + modes.indexOffset));
 }
 
 template <class Convert>
@@ -130,32 +144,31 @@ void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, voi
     if (info.dest.format == GL_COLOR_INDEX) return TransferIndices(transfer, info.width, in, out);
     const auto* from = static_cast<const float*>(in);
     auto* to = static_cast<Color*>(out);
-    for (int i = 0; i < info.width; i++) to[i] = transfer.toColor(RoundIndex(from[i]));
+    for (int i = 0; i < info.width; i++) to[i] = transfer.toColor(transfer.shifted(from[i]));
 }
 
-Color TransferColor(GLContext& ctx, const Color& color) {
-    const ColorTransfer transfer(ctx);
-    return {transfer(RED, color.r), transfer(GREEN, color.g), transfer(BLUE, color.b),
-            transfer(ALPHA, color.a)};
-}
+Color TransferDefaultColor(GLContext& ctx) { return ColorTransfer(ctx)({0, 0, 0, 1}); }
 
 void BuildByteRgbaLookup(GLContext& ctx, PixelLookups& lookups) {
+    const ColorTransfer transfer(ctx);
     FillLookup(lookups.byteRgba, [&](int byte) {
         const float value = ctx.byteToUnit[byte];
-        return TransferColor(ctx, {value, value, value, value});
+        return transfer({value, value, value, value});
     });
 }
 
 void BuildByteIndexLookup(GLContext& ctx, PixelLookups& lookups) {
     const IndexTransfer transfer = IndexTransfer::ForColors(ctx);
     FillLookup(lookups.byteIndex, [&](int byte) {
-        return Color{float(transfer.toIndex(byte) & IndexMask(ctx)), 0, 0, 0};
+        const int32_t index = transfer.toIndex(ShiftedByte(ctx.state.pixel, byte));
+        return Color{float(index & IndexMask(ctx)), 0, 0, 0};
     });
 }
 
 void BuildIndexRgbaLookup(GLContext& ctx, PixelLookups& lookups) {
     const IndexTransfer transfer = IndexTransfer::ForColors(ctx);
-    FillLookup(lookups.indexRgba, [&](int byte) { return transfer.toColor(byte); });
+    FillLookup(lookups.indexRgba,
+               [&](int byte) { return transfer.toColor(ShiftedByte(ctx.state.pixel, byte)); });
 }
 
 }  // namespace kestrel

@@ -98,6 +98,8 @@ void ExpectRead(const ClientImage& image, int x, int y, const Channels& color) {
     }
 }
 
+bool IsUnsignedByte(const ClientImage& image) { return image.One() == UINT8_MAX; }
+
 // An integer type keeps the bits that its positive values have.
 void ExpectIndex(const ClientImage& image, int x, int y, int32_t index) {
     EXPECT_EQ(image.Stored(x + CUT_X, y + CUT_Y),
@@ -129,14 +131,16 @@ TEST_P(Conversion, ColorsAreRead) {
 TEST_P(Conversion, IndicesAreDrawnAsColorsThroughTheMaps) {
     GlBitmap bitmap({.width = SIZE, .height = SIZE, .alphaBits = 8});
     ForEachCase(KindsOf(GL_COLOR_INDEX), Draw, [&](const ClientImage& image, int x, int y) {
-        ExpectDrawn(bitmap, x, y, transfer.ColorOfIndex(image.Stored(x + CUT_X, y + CUT_Y)));
+        const double index = image.Stored(x + CUT_X, y + CUT_Y);
+        ExpectDrawn(bitmap, x, y, transfer.ColorOfIndex(index, IsUnsignedByte(image)));
     });
 }
 
 TEST_P(Conversion, IndicesAreDrawnAndRead) {
     GlBitmap bitmap({.width = SIZE, .height = SIZE, .colorBits = 8});
     ForEachCase(KindsOf(GL_COLOR_INDEX), Draw, [&](const ClientImage& image, int x, int y) {
-        EXPECT_EQ(bitmap.Raw(x, y), uint8_t(transfer.OfIndex(image.Stored(x + CUT_X, y + CUT_Y))));
+        const double index = image.Stored(x + CUT_X, y + CUT_Y);
+        EXPECT_EQ(bitmap.Raw(x, y), uint8_t(transfer.OfIndex(index, IsUnsignedByte(image))));
     });
     FillWithNoise(bitmap, 8);
     ForEachCase(KindsOf(GL_COLOR_INDEX), Read, [&](const ClientImage& image, int x, int y) {

@@ -218,18 +218,19 @@ double Transfer::OfDepth(double depth) const {
     return std::clamp(depth * scale[0] + bias[0], 0.0, 1.0);
 }
 
-uint32_t Transfer::Shifted(double index) const {
+uint32_t Transfer::Shifted(double index, bool drawnByte) const {
+    if (drawnByte) return std::lrint(std::ldexp(index, shift) + offset);
     return (shift >= 0 ? int32_t(index) << shift : int32_t(index) >> -shift) + offset;
 }
 
-int32_t Transfer::OfIndex(double index) const {
-    return map ? IndexMapEntry(Shifted(index)) : Shifted(index);
+int32_t Transfer::OfIndex(double index, bool drawnByte) const {
+    return map ? IndexMapEntry(Shifted(index, drawnByte)) : Shifted(index, drawnByte);
 }
 
-Channels Transfer::ColorOfIndex(double index) const {
+Channels Transfer::ColorOfIndex(double index, bool drawnByte) const {
     Channels color;
     for (int channel = 0; channel < 4; channel++)
-        color[channel] = ColorMapEntry(channel, Shifted(index));
+        color[channel] = ColorMapEntry(channel, Shifted(index, drawnByte));
     return color;
 }
 

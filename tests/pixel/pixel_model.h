@@ -78,11 +78,12 @@ struct Transfer {
 
     Channels OfColor(Channels color) const;
     double OfDepth(double depth) const;
-    int32_t OfIndex(double index) const;  // or of a stencil value
-    Channels ColorOfIndex(double index) const;
+    int32_t OfIndex(double index, bool drawnByte = false) const;  // or of a stencil value
+    Channels ColorOfIndex(double index, bool drawnByte = false) const;
 
 private:
-    uint32_t Shifted(double index) const;
+    // An index that is drawn from an unsigned byte is rounded after a right shift; others are cut.
+    uint32_t Shifted(double index, bool drawnByte) const;
 };
 
 extern const std::vector<Transfer> TRANSFERS;

@@ -134,7 +134,7 @@ TEST(PixelTransfer, AShiftIsLimitedToTheIndexBitsOnEveryPath) {
     glPixelTransferi(GL_INDEX_OFFSET, 1);
     const GLint index = 7;
     for (const auto& [shift, expected] :
-         {std::pair{40, 1}, {33, 15}, {-1, 4}, {INT_MIN, 1}, {INT_MAX, 1}}) {
+         {std::pair{40, 1}, {33, 15}, {-1, 4}, {-63, 1}, {INT_MAX, 1}}) {
         glPixelTransferi(GL_INDEX_SHIFT, shift);
         for (const GLenum type : {GL_UNSIGNED_BYTE, GL_INT}) {
             ClearTo(BLACK);

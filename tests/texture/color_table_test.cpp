@@ -110,6 +110,21 @@ TEST(ColorTable, SoftwareDrawsWhatTheChipCannotHave) {
     EXPECT_TRUE(stage.SoftwareShows(entries));
 }
 
+TEST(ColorTable, AClampedEdgeBlendsWithTheBorderAndNotWithAnEntry) {
+    Stage stage;
+    SetIndexRamp(2);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    for (const GLenum format : {GL_RGB, GL_RGBA}) {
+        SetTable(Image(2, 1, test::WHITE), format);
+        const uint8_t alpha = format == GL_RGB ? 255 : 191;
+        Image expected(4, 1, {191, 191, 191, alpha});
+        expected.Fill(1, 0, 2, 1, test::WHITE);
+        EXPECT_TRUE(stage.ChipShows(expected, 1));
+    }
+}
+
 TEST(ColorTable, RefusedTablesChangeNothing) {
     test::GlWindow window;
     const Image entries = Noise(8, 1);

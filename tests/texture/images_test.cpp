@@ -129,6 +129,36 @@ TEST(TextureImage, ALevelWithoutPixelsCanBeFilledLaterOrFreed) {
     EXPECT_TRUE(stage.ChipShows(Image(8, 8, test::WHITE)));
 }
 
+TEST(TextureImage, AListChangesTheTextureBetweenItsOwnPrimitives) {
+    Stage stage;
+    const Image first = Noise(8, 8), part = Noise(3, 5), last = Noise(8, 8, 2);
+    const auto drawBeside = [&] {
+        stage.DrawPiece(0, 0, 8, 8, 8, 8);
+        glTranslatef(8, 0, 0);
+    };
+    glNewList(1, GL_COMPILE);
+    SetImage(first);
+    drawBeside();
+    SetSubImage(part, 2, 1);
+    drawBeside();
+    SetImage(last);
+    drawBeside();
+    glEndList();
+
+    Image expected(24, 8);
+    Paste(expected, 0, 0, first);
+    Paste(expected, 8, 0, first);
+    Paste(expected, 10, 1, part);
+    Paste(expected, 16, 0, last);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1);  // too late for the list
+    for (int run = 0; run < 2; ++run) {
+        test::ClearTo(test::BLACK);
+        glLoadIdentity();
+        glCallList(1);
+        EXPECT_EQ(Image::ReadPixels(0, 0, 24, 8), expected) << "run " << run;
+    }
+}
+
 TEST(TextureImage, ProxiesAnswerWithoutErrorsOrMemory) {
     test::GlWindow window;
     auto accepts = [](int level, int side) {
@@ -138,6 +168,7 @@ TEST(TextureImage, ProxiesAnswerWithoutErrorsOrMemory) {
     const unsigned allocations = machine::CallCount(machine::Call::ALLOCATION);
     EXPECT_TRUE(accepts(0, 2048));
     EXPECT_FALSE(accepts(0, 4096));
+    EXPECT_EQ(LevelParameter(GL_TEXTURE_COMPONENTS, 0, GL_PROXY_TEXTURE_2D), 0);
     EXPECT_TRUE(accepts(3, 256));
     EXPECT_FALSE(accepts(4, 256));
     EXPECT_FALSE(accepts(11, 1 << 30));
@@ -202,6 +233,10 @@ TEST(TextureImage, RefusedImagesChangeNothing) {
         EXPECT_GL_ERROR(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, offset, 0, 0, 1, size),
                         GL_INVALID_VALUE);
     }
+    EXPECT_GL_ERROR(glTexImage1D(GL_TEXTURE_1D, -1, QZTC, 4, 0, QZTC, GL_BYTE, &pixel),
+                    GL_INVALID_VALUE);
+    EXPECT_GL_ERROR(glTexImage2D(GL_TEXTURE_2D, -1, QZTC, 6, 6, 1, QZTC, GL_BYTE, &pixel),
+                    GL_INVALID_VALUE);
     EXPECT_GL_ERROR(glCopyTexImage2D(GL_TEXTURE_2D, 0, 3, 0, 0, 8, 8, 0), GL_INVALID_ENUM);
     EXPECT_GL_ERROR(glCopyTexImage2D(GL_PROXY_TEXTURE_2D, 0, GL_RGB, 0, 0, 8, 8, 0),
                     GL_INVALID_ENUM);
