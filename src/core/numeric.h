@@ -16,6 +16,8 @@ inline constexpr float ROUNDING_BIAS = 12582912.0f;
 inline constexpr float UINT_SCALE = 4294964992.0f;
 inline constexpr float INVERSE_UINT_SCALE = std::bit_cast<float>(0x2F800005);
 
+inline constexpr float RADIANS_PER_DEGREE = 0.017453292f;
+
 constexpr uint32_t FloatBits(float value) { return std::bit_cast<uint32_t>(value); }
 constexpr float FloatFromBits(uint32_t bits) { return std::bit_cast<float>(bits); }
 constexpr bool SignBit(float value) { return FloatBits(value) & FLOAT_SIGN; }

@@ -12,8 +12,6 @@ namespace kestrel {
 namespace {
 
 constexpr Face FACES[] = {FACE_FRONT, FACE_BACK};
-constexpr float NO_SPOT_CUTOFF = 180;
-constexpr float CUTOFF_TO_RADIANS = 0.017453292f;
 
 Color LimitedToScale(Color color) {
     for (int i = 0; i < 4; ++i) color[i] = Clamp(color[i], 0.0f, COLOR_SCALE);
@@ -49,7 +47,7 @@ void DeriveLight(GLContext& ctx, const LightParams& params, LightRecord& light) 
     light.isSpot = params.spotCutoff != NO_SPOT_CUTOFF;
     if (light.isSpot) {
         light.spotDirection = params.eyeSpotDirection;
-        light.cosCutoff = std::cos(params.spotCutoff * CUTOFF_TO_RADIANS);
+        light.cosCutoff = std::cos(params.spotCutoff * RADIANS_PER_DEGREE);
         SetLookupExponent(ctx, light.spot, params.spotExponent);
     }
 

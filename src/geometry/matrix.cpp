@@ -7,8 +7,6 @@
 namespace kestrel {
 namespace {
 
-constexpr float RADIANS_PER_DEGREE = 0.017453292f;
-
 constexpr Matrix IDENTITY = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
                              MATRIX_IDENTITY,
                              0,

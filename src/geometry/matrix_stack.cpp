@@ -47,6 +47,7 @@ void UpdateCullVertexEye(GLContext& ctx, MatrixStackEntry& entry) {
     ctx.pickMatrixTransforms(ctx, entry.cullTranspose);
     ctx.pickMatrixTransforms(ctx, entry.cullInverse);
 
+    // A direction goes back through the transpose, which undoes rotations and uniform scales only.
     const Vec4& eye = ctx.cullEyePosition;
     if (eye.w != 0) {
         entry.cullInverse.transform4(ctx.cullPosition, &eye.x, entry.cullInverse);
@@ -246,8 +247,7 @@ void InstallTransformProcs(GLContext& ctx) {
 
 void InitTransformState(GLContext& ctx) {
     ctx.state.transform.matrixMode = GL_MODELVIEW;
-    ctx.state.viewport.depthNear = 0;
-    ctx.state.viewport.depthFar = 1;
+    ctx.state.viewport.depthRange = {0, 1};
     UpdateDepthRange(ctx);
 
     ctx.cullEyePosition = ctx.cullObjectPosition = {0, 0, 1, 0};

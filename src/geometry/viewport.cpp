@@ -25,17 +25,17 @@ void UpdateViewport(GLContext& ctx) {
 }
 
 void UpdateDepthRange(GLContext& ctx) {
-    ViewportAttribs& viewport = ctx.state.viewport;
-    viewport.depthNear = Clamp(viewport.depthNear, 0.0, 1.0);
-    viewport.depthFar = Clamp(viewport.depthFar, 0.0, 1.0);
-    ctx.windowTransform.zScale = ctx.depthMaximum / 2 * (viewport.depthFar - viewport.depthNear);
-    ctx.windowTransform.zCenter = ctx.depthMaximum / 2 * (viewport.depthFar + viewport.depthNear);
+    auto& [zNear, zFar] = ctx.state.viewport.depthRange;
+    zNear = Clamp(zNear, 0.0, 1.0);
+    zFar = Clamp(zFar, 0.0, 1.0);
+    ctx.windowTransform.zScale = ctx.depthMaximum / 2 * (zFar - zNear);
+    ctx.windowTransform.zCenter = ctx.depthMaximum / 2 * (zFar + zNear);
 }
 
 void UpdateWindowClipBox(GLContext& ctx) {
     Box box = {0, 0, ctx.drawableWidth, ctx.drawableHeight};
     if (ctx.state.enables & ENABLE_SCISSOR_TEST) {
-        const auto [x, y, width, height] = ctx.state.scissor.box;
+        const auto [x, y, width, height] = ctx.state.scissor.scissorBox;
         box = Intersect(box, {x, y, FarEdge(x, width), FarEdge(y, height)});
     }
     if (box.empty())
@@ -68,8 +68,7 @@ void APIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
 void APIENTRY glDepthRange(GLclampd zNear, GLclampd zFar) {
     GLContext* ctx = BeginStateChange();
     if (!ctx) return;
-    ctx->state.viewport.depthNear = zNear;
-    ctx->state.viewport.depthFar = zFar;
+    ctx->state.viewport.depthRange = {zNear, zFar};
     UpdateDepthRange(*ctx);
     MarkDirty(*ctx, DIRTY_GENERAL | DIRTY_DEPTH);
 }
@@ -79,8 +78,8 @@ void APIENTRY glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
     if (!ctx) return;
     if (width < 0 || height < 0) return RecordError(GL_INVALID_VALUE);
     const WindowRect box = {x, y, width, height};
-    if (box == ctx->state.scissor.box) return;
-    ctx->state.scissor.box = box;
+    if (box == ctx->state.scissor.scissorBox) return;
+    ctx->state.scissor.scissorBox = box;
     ScissorChanged(*ctx);
 }
 

@@ -108,6 +108,9 @@ struct MaterialParams {
     float indexOffset, indexShift;
 };
 
+// The cutoff of a light that shines in every direction.
+inline constexpr float NO_SPOT_CUTOFF = 180;
+
 struct LightParams {
     Color ambient, diffuse, specular;  // colour scale
     Vec4 position;                     // as given
@@ -156,9 +159,13 @@ struct StencilAttribs {
     bool operator==(const StencilAttribs&) const = default;
 };
 
+struct DepthRange {
+    double zNear, zFar;
+};
+
 struct ViewportAttribs {
     WindowRect rect;
-    double depthNear, depthFar;
+    DepthRange depthRange;
 };
 
 struct TransformAttribs {
@@ -237,7 +244,7 @@ struct TextureAttribs {
 };
 
 struct ScissorAttribs {
-    WindowRect box;
+    WindowRect scissorBox;
 };
 
 struct AttribState {

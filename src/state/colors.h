@@ -3,6 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <bit>
+#include <cmath>
+
 #include "core/vectors.h"
 
 namespace kestrel {
@@ -40,11 +43,12 @@ inline Color ScaleIntegerColorClamped(const GLint* values) {
 
 inline Color UnscaleColor(const Color& scaled) { return scaled * INVERSE_COLOR_SCALE; }
 
-// From -1 to 1 back to the range of the integers, rounding down; beyond that it saturates.
+// From -1 to 1 back to the range of the integers, rounding down. GL leaves the result open beyond
+// that range; it is the low 32 bits.
 inline GLint NormalizedToInteger(double value) {
-    const double scaled = value * (double(UINT_SCALE) / 2);
-    const GLint truncated = TruncateToInt(scaled);
-    return truncated - (truncated > scaled && truncated != INT32_MIN);
+    constexpr double INTEGER_BIAS = 0x1.8p52;  // leaves an integer in the low bits of the mantissa
+    const double floored = std::floor(value * (double(UINT_SCALE) / 2));
+    return GLint(std::bit_cast<uint64_t>(floored + INTEGER_BIAS));
 }
 
 inline GLint UnscaleColorToInteger(float channel) {

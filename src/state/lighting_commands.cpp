@@ -10,14 +10,14 @@ namespace {
 
 constexpr float MAX_EXPONENT = 128;
 constexpr float MAX_SPOT_CUTOFF = 90;
-constexpr float NO_SPOT_CUTOFF = 180;
 
 bool IsExponent(float value) { return value >= 0 && value <= MAX_EXPONENT; }
 
 Color Scaled(const GLfloat* values) { return ScaleColor(values); }
 Color Scaled(const GLint* values) { return ScaleIntegerColor(values); }
 
-// The direction goes to eye space as the normal of a plane through the light.
+// The direction goes to eye space as the normal of a plane through the light. Under a non-uniform
+// scale it therefore turns as normals do, not as the line from the light to its target does.
 void UpdateSpotDirection(GLContext& ctx, LightParams& light) {
     Vec4 plane = light.spotDirection;
     const Vec4& position = light.position;

@@ -12,6 +12,7 @@ namespace {
 
 QueryValues Coordinates(const TexCoord& c) { return Floats(c.s, c.t, c.r, c.q); }
 QueryValues Bounds(const WindowRect& r) { return Integers(r.x, r.y, r.width, r.height); }
+QueryValues Bounds(const DepthRange& range) { return Normalized(range.zNear, range.zFar); }
 QueryValues Domain(const MapGrid& u, const MapGrid& v) {
     return Floats(u.start, u.end, v.start, v.end);
 }
@@ -84,7 +85,7 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_LINE_STIPPLE_REPEAT, Integers(ctx.state.line.stippleRepeat)),
     QUERY(GL_CULL_FACE_MODE, Integers(ctx.state.polygon.cullFace)),
     QUERY(GL_FRONT_FACE, Integers(ctx.state.polygon.frontFace)),
-    QUERY(GL_POLYGON_MODE, Integers(ctx.state.polygon.mode[0], ctx.state.polygon.mode[1])),
+    QUERY(GL_POLYGON_MODE, Integers(ctx.state.polygon.mode[FACE_FRONT], ctx.state.polygon.mode[FACE_BACK])),
     QUERY(GL_CULL_VERTEX_EYE_POSITION_SGI, Vector(ctx.cullEyePosition)),
     QUERY(GL_CULL_VERTEX_OBJECT_POSITION_SGI, Vector(ctx.cullObjectPosition)),
 
@@ -107,7 +108,7 @@ constexpr StateQuery QUERIES[] = {
     // Transforms.
     QUERY(GL_MATRIX_MODE, Integers(ctx.state.transform.matrixMode)),
     QUERY(GL_VIEWPORT, Bounds(ctx.state.viewport.rect)),
-    QUERY(GL_DEPTH_RANGE, Normalized(ctx.state.viewport.depthNear, ctx.state.viewport.depthFar)),
+    QUERY(GL_DEPTH_RANGE, Bounds(ctx.state.viewport.depthRange)),
     QUERY(GL_MODELVIEW_MATRIX, Elements(ctx.modelviewStack.top->matrix)),
     QUERY(GL_MODELVIEW_STACK_DEPTH, Integers(ctx.modelviewStack.depth())),
     QUERY(GL_PROJECTION_MATRIX, Elements(ctx.projectionStack.top->matrix)),
@@ -116,7 +117,7 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_TEXTURE_STACK_DEPTH, Integers(ctx.textureStack.depth())),
 
     // Fragment operations and buffers.
-    QUERY(GL_SCISSOR_BOX, Bounds(ctx.state.scissor.box)),
+    QUERY(GL_SCISSOR_BOX, Bounds(ctx.state.scissor.scissorBox)),
     QUERY(GL_ALPHA_TEST_FUNC, Integers(ctx.state.color.alphaFunc)),
     QUERY(GL_INDEX_TEST_FUNC_SGI, Integers(ctx.state.color.indexFunc)),
     QUERY(GL_BLEND_SRC, Integers(ctx.state.color.blendSource)),

@@ -10,7 +10,8 @@
 namespace kestrel {
 namespace {
 
-// The dirty groups that bring each step.
+// The dirty groups that bring each step. Points and lines also depend on the depth state, and on
+// the polygon state when they stand for an unfilled polygon.
 enum : uint32_t {
     PICK_COMMON = DIRTY_GENERAL | DIRTY_LIGHTING,
     PICK_DEPTH = PICK_COMMON | DIRTY_DEPTH,

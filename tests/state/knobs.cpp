@@ -106,18 +106,61 @@ void WithPlainImageState(const std::function<void()>& body) {
     glPopAttrib();
 }
 
-// Noise, but for a grey corner in all but the last texture: by that the chip back end judges
-// whether it may filter between the levels.
-void DefineTexture(int name, GLenum format, int border) {
-    const GLenum source = format == GL_COLOR_INDEX8_EXT ? GL_COLOR_INDEX : GL_RGBA;
-    for (int level = 0; level < 4; ++level) {
-        const int size = (8 >> level) + 2 * border;
-        Image image(size, size);
-        std::copy_n(reinterpret_cast<const Rgba*>(Noise(name * 50 + level)), size * size,
-                    image.Data());
-        if (name < TEXTURE_COUNT - 1 && level < 2) image.Fill(0, 0, 2, 2, {128, 128, 128, 128});
-        glTexImage2D(GL_TEXTURE_2D, level, format, size, size, border, source, GL_UNSIGNED_BYTE,
-                     image.Data());
+struct Picture {
+    GLenum format;
+    int border;
+
+    GLenum Source() const { return format == GL_COLOR_INDEX8_EXT ? GL_COLOR_INDEX : GL_RGBA; }
+    int Size(int level) const { return (8 >> level) + 2 * border; }
+};
+
+constexpr Picture PICTURES[] = {
+    {GL_RGBA, 0},  {GL_RGB, 0},       {GL_RGB, 1}, {GL_LUMINANCE_ALPHA, 0},
+    {GL_ALPHA, 0}, {GL_INTENSITY, 0}, {GL_COLOR_INDEX8_EXT, 0},
+};
+constexpr int LEVELS = 4, PATCHED_LEVELS = 2;
+
+// Where the editions differ. It starts at texel (1, 1), counting the border.
+constexpr int PATCH_WIDTH = 3, PATCH_HEIGHT = 2;
+
+// Noise, but for a grey corner in all but the last texture, which the last edition spoils: by that
+// corner the chip back end judges whether it may filter between the levels.
+std::vector<GLubyte> Texels(GLuint name, size_t position, int level) {
+    const Picture& picture = PICTURES[position / IMAGE_EDITIONS];
+    const size_t edition = position % IMAGE_EDITIONS;
+    const int size = picture.Size(level), bytes = picture.Source() == GL_RGBA ? 4 : 1;
+    std::vector<GLubyte> texels(size * size * bytes);
+    for (size_t i = 0; i < texels.size(); ++i) {
+        const int x = i / bytes % size, y = i / bytes / size;
+        const bool patch =
+            level < PATCHED_LEVELS && x > 0 && x <= PATCH_WIDTH && y > 0 && y <= PATCH_HEIGHT;
+        const bool grey = name < TEXTURE_COUNT - 1 && level < 2 && x < 2 && y < 2 &&
+                          !(patch && edition == IMAGE_EDITIONS - 1);
+        texels[i] = grey ? 128 : Noise(name * 50 + level + (patch ? 100 * edition : 0))[i];
+    }
+    return texels;
+}
+
+void DefineTexture(GLuint name, size_t position) {
+    const Picture& picture = PICTURES[position / IMAGE_EDITIONS];
+    for (int level = 0; level < LEVELS; ++level)
+        glTexImage2D(GL_TEXTURE_2D, level, picture.format, picture.Size(level), picture.Size(level),
+                     picture.border, picture.Source(), GL_UNSIGNED_BYTE,
+                     Texels(name, position, level).data());
+}
+
+void ReplacePatch(GLuint name, size_t position) {
+    const Picture& picture = PICTURES[position / IMAGE_EDITIONS];
+    for (int level = 0; level < PATCHED_LEVELS; ++level) {
+        const std::vector<GLubyte> texels = Texels(name, position, level);
+        const size_t rowBytes = texels.size() / picture.Size(level);
+        const size_t bytes = rowBytes / picture.Size(level);
+        std::vector<GLubyte> patch;
+        for (int y = 1; y <= PATCH_HEIGHT; ++y)
+            std::copy_n(&texels[y * rowBytes + bytes], PATCH_WIDTH * bytes,
+                        std::back_inserter(patch));
+        glTexSubImage2D(GL_TEXTURE_2D, level, 1 - picture.border, 1 - picture.border, PATCH_WIDTH,
+                        PATCH_HEIGHT, picture.Source(), GL_UNSIGNED_BYTE, patch.data());
     }
 }
 
@@ -163,10 +206,6 @@ public:
 #define SWITCH(cap, ...) Switch(#cap, cap, __VA_ARGS__)
 
 void AddTextureKnobs(Table& t) {
-    struct Picture {
-        GLenum format;
-        int border;
-    };
     for (int name = 0; name < TEXTURE_COUNT; ++name) {
         const std::string prefix = "texture " + std::to_string(name);
         const auto change = [=](std::function<void()> body) {
@@ -179,15 +218,10 @@ void AddTextureKnobs(Table& t) {
         };
         t.group = 0;
         t.texture = -1;
-        t.Choose<Picture>(prefix + " image", MOSTLY,
-                          {{GL_RGBA, 0},
-                           {GL_RGB, 0},
-                           {GL_RGB, 1},
-                           {GL_LUMINANCE_ALPHA, 0},
-                           {GL_ALPHA, 0},
-                           {GL_INTENSITY, 0},
-                           {GL_COLOR_INDEX8_EXT, 0}},
-                          [=](Picture p) { change(DO(DefineTexture(name, p.format, p.border))); });
+        Positions images;
+        for (size_t i = 0; i < std::size(PICTURES) * IMAGE_EDITIONS; ++i)
+            images.push_back(DO(change(DO(DefineTexture(name, i)))));
+        t.Add(prefix + " image", MOSTLY, images);
         t.Choose(prefix + " palette", OFTEN, {GL_RGBA, GL_RGB}, [=](GLenum format) {
             change(DO(
                 glColorTableEXT(GL_TEXTURE_2D, format, 256, format, GL_UNSIGNED_BYTE, Noise(0))));
@@ -208,6 +242,12 @@ void AddTextureKnobs(Table& t) {
     t.SWITCH(GL_TEXTURE_2D, MOSTLY);
     t.SWITCH(GL_TEXTURE_1D, SELDOM);
     t.SWITCH(GL_SHARED_TEXTURE_PALETTE_EXT, OFTEN);
+    t.group = 0;
+    t.Choose<int>("shared palette", OFTEN, {200, 33}, [](int seed) {
+        WithPlainImageState(DO(glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, 256, GL_RGB,
+                                                  GL_UNSIGNED_BYTE, Noise(seed))));
+    });
+    t.group = GL_TEXTURE_BIT;
     t.Choose("environment", MOSTLY, {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD},
              [](GLenum mode) { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode); });
     t.Choose<Four>("environment colour", MOSTLY, {ZERO, WARM, COOL},
@@ -296,6 +336,11 @@ void AddLightingKnobs(Table& t) {
             glLightf(light, GL_SPOT_CUTOFF, cutoff);
             glLightf(light, GL_SPOT_EXPONENT, cutoff / 10);
         });
+        t.Choose<Four>(name + " direction", OFTEN, {{0, 0, -1}, {-0.5f, 0.25f, -1}}, [=](Four d) {
+            WithIdentityModelview(DO(glLightfv(light, GL_SPOT_DIRECTION, d.data())));
+        });
+        t.Choose<Four>(name + " ambient", SELDOM, {DARK, COOL},
+                       [=](Four c) { glLightfv(light, GL_AMBIENT, c.data()); });
         t.Choose<float>(name + " attenuation", SELDOM, {0, 0.5f},
                         [=](float k) { glLightf(light, GL_LINEAR_ATTENUATION, k); });
     }
@@ -340,6 +385,7 @@ void AddLightingKnobs(Table& t) {
     for (const GLenum pname : {GL_FOG_DENSITY, GL_FOG_END})
         t.Choose<float>("fog " + std::to_string(pname), OFTEN, {1, 0.5f, 2.5f},
                         [=](float value) { glFogf(pname, value); });
+    t.Choose<float>("fog start", OFTEN, {0, -1}, [](float z) { glFogf(GL_FOG_START, z); });
     t.Choose<Four>("fog colour", MOSTLY, {ZERO, WARM, COOL}, [](Four c) {
         glFogfv(GL_FOG_COLOR, c.data());
         glFogf(GL_FOG_INDEX, c[0] * 50);
@@ -372,7 +418,7 @@ void AddRasterizationKnobs(Table& t) {
         t.Choose("polygon mode " + std::to_string(face), SELDOM, {GL_FILL, GL_LINE, GL_POINT},
                  [=](GLenum mode) { glPolygonMode(face, mode); });
     t.Choose<float>("offset", MOSTLY, {0, 300, -40},
-                    [](float units) { glPolygonOffset(0, units); });
+                    [](float units) { glPolygonOffset(units < 0 ? 2 : 0, units); });
     t.group = GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT;
     t.SWITCH(GL_POLYGON_STIPPLE, RARE);
     t.group = GL_POLYGON_STIPPLE_BIT;
@@ -391,6 +437,7 @@ void AddFragmentKnobs(Table& t) {
     t.Choose("stencil op", OFTEN, {GL_INCR, GL_REPLACE, GL_INVERT},
              [](GLenum op) { glStencilOp(GL_DECR, GL_KEEP, op); });
     t.Choose("stencil mask", SELDOM, {0xFF, 0x0E}, glStencilMask);
+    t.Choose<GLint>("clear stencil", OFTEN, {0, 1}, glClearStencil);
     t.group = GL_DEPTH_BUFFER_BIT;
     t.SWITCH(GL_DEPTH_TEST, OFTEN, true);
     t.Choose("depth test", MOSTLY, {GL_LESS, GL_GEQUAL, GL_ALWAYS, GL_NEVER}, glDepthFunc);
@@ -513,6 +560,10 @@ size_t KnobNamed(const std::string& name) {
     return std::ranges::find(AllKnobs(), name, &Knob::name) - AllKnobs().begin();
 }
 
+void RetouchTexture(GLuint name, size_t position) {
+    WithTexture(name, DO(WithPlainImageState(DO(ReplacePatch(name, position)))));
+}
+
 void SelectMatrix(GLenum mode) {
     if (GLenum(Integer(GL_MATRIX_MODE)) != mode) glMatrixMode(mode);
 }
@@ -521,8 +572,6 @@ void PrepareContext() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage1D(GL_TEXTURE_1D, 0, GL_RGB, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, Noise(300));
     glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, 256, GL_RGB, GL_UNSIGNED_BYTE,
-                    Noise(200));
 
     glNormalPointer(GL_FLOAT, sizeof(Corner), CORNERS->normal);
     glIndexPointer(GL_FLOAT, sizeof(Corner), &CORNERS->index);

@@ -28,6 +28,11 @@ struct Knob {
 const std::vector<Knob>& AllKnobs();
 size_t KnobNamed(const std::string& name);
 
+// A texture's "image" knob has this many positions in a row for each format, which differ in a
+// patch. RetouchTexture goes from one of them to another by sub-images.
+inline constexpr size_t IMAGE_EDITIONS = 3;
+void RetouchTexture(GLuint name, size_t position);
+
 // Gives a new context what the probes need and no knob sets.
 void PrepareContext();
 

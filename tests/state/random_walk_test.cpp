@@ -1,6 +1,6 @@
 // What is drawn depends on the state, never on the calls that led to it. One context walks through
 // states, drawing in each; then every drawing is made again by a new context that was put straight
-// into that state. --gtest_random_seed=N takes other walks.
+// into that state, its window having had the same moves. --gtest_random_seed=N takes other walks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,12 +21,28 @@ struct Frame {
     Image screen{0, 0};
 };
 
+// What the window system does to a window between two frames.
+struct WindowEvent {
+    enum Kind { NONE, MOVE, RESIZE_AND_BACK, LOSE_SURFACES } kind = NONE;
+    int x = 0, y = 0;
+};
+
 struct Step {
     std::string changes;
     Positions positions;
     std::vector<size_t> probes;
+    WindowEvent event;
     Frame frame;
 };
+
+// Leaves the screen plain, and the other buffers undefined.
+void Deliver(const WindowEvent& event, HWND window) {
+    if (event.kind == WindowEvent::LOSE_SURFACES) machine::LoseSurfaces();
+    if (event.kind == WindowEvent::RESIZE_AND_BACK)
+        MoveWindow(window, event.x, event.y, SIZE + 40, SIZE - 7, TRUE);
+    MoveWindow(window, event.x, event.y, SIZE, SIZE, TRUE);
+    machine::FillScreen(RGB(0, 64, 0));
+}
 
 void Turn(const Positions& positions, Knob::Role role) {
     for (size_t i = 0; i < positions.size(); ++i)
@@ -38,19 +54,39 @@ void EnterState(const Positions& positions) {
     for (size_t i = 0; i < positions.size(); ++i) AllKnobs()[i].positions[positions[i]]();
 }
 
+void ClearEverything() {
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDrawBuffer(GL_FRONT_AND_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glPopAttrib();
+}
+
+void KeepScissorBoxOnly(std::vector<GLuint>& pixels) {
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    for (int i = 0; i < SIZE * SIZE; ++i)
+        if (GLuint(i % SIZE - box[0]) >= GLuint(box[2]) || GLuint(i / SIZE - box[1]) >= GLuint(box[3]))
+            pixels[i] = 0;
+}
+
 // Without a single state command, which might bring the validation that the walk left out.
 Frame DrawFrame(const GlTarget& target, const Step& step) {
+    const HWND window = WindowFromDC(target.Dc());
+    const bool disturbed = window && step.event.kind != WindowEvent::NONE;
+    if (disturbed) Deliver(step.event, window);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     for (const size_t probe : step.probes) {
         AllProbes()[probe]();
         Turn(step.positions, Knob::CURRENT_VALUE);
     }
 
-    const auto read = [](GLenum bitsName, GLenum format, GLenum type) {
+    const auto read = [disturbed](GLenum bitsName, GLenum format, GLenum type) {
         GLint bits = 0;
         glGetIntegerv(bitsName, &bits);
         std::vector<GLuint> pixels(SIZE * SIZE);
         if (bits) glReadPixels(0, 0, SIZE, SIZE, format, type, pixels.data());
+        if (disturbed && glIsEnabled(GL_SCISSOR_TEST)) KeepScissorBoxOnly(pixels);
         return pixels;
     };
     Frame frame;
@@ -60,12 +96,13 @@ Frame DrawFrame(const GlTarget& target, const Step& step) {
                        : read(GL_INDEX_BITS, GL_COLOR_INDEX, GL_UNSIGNED_INT);
     frame.depth = read(GL_DEPTH_BITS, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
     frame.stencil = read(GL_STENCIL_BITS, GL_STENCIL_INDEX, GL_UNSIGNED_INT);
-    if (const HWND window = WindowFromDC(target.Dc())) {
+    if (window) {
         RECT rect;
         GetWindowRect(window, &rect);
         glFinish();
         frame.screen = Image::FromScreen(rect);
     }
+    if (disturbed) ClearEverything();
     return frame;
 }
 
@@ -90,7 +127,8 @@ public:
         std::vector<size_t> probes = {favorite};
         if (Chance(50))
             for (int i = 0; i < 5; ++i) probes.insert(probes.begin(), Below(AllProbes().size()));
-        return {changes, positions, probes, {}};
+        const WindowEvent event = ClearsWhatIsRead() && Chance(20) ? AnyEvent() : WindowEvent{};
+        return {changes, positions, probes, event, {}};
     }
 
 private:
@@ -132,6 +170,30 @@ private:
         return AnyKnob();
     }
 
+    bool ClearsWhatIsRead() const {
+        for (const char* name : {"colour mask", "depth mask", "stencil mask", "draw buffer", "read buffer"})
+            if (positions[KnobNamed(name)]) return false;
+        return true;
+    }
+
+    // To any place in a tile, at times partly off the screen.
+    WindowEvent AnyEvent() {
+        const WindowEvent event = {Chance(70) ? WindowEvent::MOVE : Chance(50) ? WindowEvent::RESIZE_AND_BACK : WindowEvent::LOSE_SURFACES,
+                                   int(Below(80)) - 8, int(Below(40)) - 8};
+        changes += "window event " + std::to_string(event.kind) + " at " + std::to_string(event.x) +
+                   ", " + std::to_string(event.y) + "; ";
+        return event;
+    }
+
+    // The new context gets the same texels as whole images.
+    void RetouchBoundTexture() {
+        const GLuint name = positions[binding];
+        size_t& position = positions[KnobNamed("texture " + std::to_string(name) + " image")];
+        position = position - position % IMAGE_EDITIONS + Below(IMAGE_EDITIONS);
+        RetouchTexture(name, position);
+        changes += "sub-image; ";
+    }
+
     // True when materials came back that were saved while they tracked the colour.
     bool Change() {
         if (!saved.empty() && Chance(12)) return Pop();
@@ -141,6 +203,10 @@ private:
             glFlush();
             machine::UseChipFromAnotherProcess();
             changes += "another process; ";
+        }
+        if (Chance(8)) {
+            RetouchBoundTexture();
+            return false;
         }
 
         if (Chance(70)) lastKnob = AnyKnob();
@@ -227,13 +293,6 @@ private:
     HGLRC context;
 };
 
-void ClearEverything() {
-    glPushAttrib(GL_COLOR_BUFFER_BIT);
-    glDrawBuffer(GL_FRONT_AND_BACK);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glPopAttrib();
-}
-
 std::string Describe(const Step& step) {
     std::string text = "after " + step.changes + "probes";
     for (const size_t probe : step.probes) text += " " + std::to_string(probe);
@@ -247,6 +306,11 @@ std::string Describe(const Step& step) {
 void Walk(const GlTarget& target, unsigned walk) {
     // The walk is not interrupted, since binding a context validates everything.
     std::vector<Step> steps;
+    const HWND window = WindowFromDC(target.Dc());
+    const auto goHome = [window] {
+        if (window) Deliver({WindowEvent::MOVE, WindowOptions().x, WindowOptions().y}, window);
+    };
+    goHome();
     ClearEverything();
     Walker walker(GTEST_FLAG_GET(random_seed) * 100 + walk);
     for (int i = 0; i < STEPS; ++i) {
@@ -255,6 +319,7 @@ void Walk(const GlTarget& target, unsigned walk) {
         ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << Describe(step);
     }
 
+    goHome();
     int changed = 0;
     for (int i = 0; i < STEPS; ++i) {
         const Step& step = steps[i];
