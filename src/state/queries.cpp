@@ -85,7 +85,8 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_LINE_STIPPLE_REPEAT, Integers(ctx.state.line.stippleRepeat)),
     QUERY(GL_CULL_FACE_MODE, Integers(ctx.state.polygon.cullFace)),
     QUERY(GL_FRONT_FACE, Integers(ctx.state.polygon.frontFace)),
-    QUERY(GL_POLYGON_MODE, Integers(ctx.state.polygon.mode[FACE_FRONT], ctx.state.polygon.mode[FACE_BACK])),
+    QUERY(GL_POLYGON_MODE,
+          Integers(ctx.state.polygon.mode[FACE_FRONT], ctx.state.polygon.mode[FACE_BACK])),
     QUERY(GL_CULL_VERTEX_EYE_POSITION_SGI, Vector(ctx.cullEyePosition)),
     QUERY(GL_CULL_VERTEX_OBJECT_POSITION_SGI, Vector(ctx.cullObjectPosition)),
 

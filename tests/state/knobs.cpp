@@ -115,8 +115,13 @@ struct Picture {
 };
 
 constexpr Picture PICTURES[] = {
-    {GL_RGBA, 0},  {GL_RGB, 0},       {GL_RGB, 1}, {GL_LUMINANCE_ALPHA, 0},
-    {GL_ALPHA, 0}, {GL_INTENSITY, 0}, {GL_COLOR_INDEX8_EXT, 0},
+    {GL_RGBA, 0},
+    {GL_RGB, 0},
+    {GL_RGB, 1},
+    {GL_LUMINANCE_ALPHA, 0},
+    {GL_ALPHA, 0},
+    {GL_INTENSITY, 0},
+    {GL_COLOR_INDEX8_EXT, 0},
 };
 constexpr int LEVELS = 4, PATCHED_LEVELS = 2;
 
@@ -245,7 +250,7 @@ void AddTextureKnobs(Table& t) {
     t.group = 0;
     t.Choose<int>("shared palette", OFTEN, {200, 33}, [](int seed) {
         WithPlainImageState(DO(glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGB, 256, GL_RGB,
-                                                  GL_UNSIGNED_BYTE, Noise(seed))));
+                                               GL_UNSIGNED_BYTE, Noise(seed))));
     });
     t.group = GL_TEXTURE_BIT;
     t.Choose("environment", MOSTLY, {GL_MODULATE, GL_REPLACE, GL_DECAL, GL_BLEND, GL_ADD},

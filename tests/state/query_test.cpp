@@ -67,7 +67,8 @@ TEST_F(Queries, FloatsRoundAwayFromZeroAndColorsSpanTheIntegers) {
     glFogfv(GL_FOG_COLOR, color);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, color);
     glLightfv(GL_LIGHT2, GL_POSITION, color);
-    const std::array<GLint, 4> spanned = {INTEGER_ONE, -INTEGER_ONE, INTEGER_ONE / 2, GLint(4u * INTEGER_ONE)};
+    const std::array<GLint, 4> spanned = {INTEGER_ONE, -INTEGER_ONE, INTEGER_ONE / 2,
+                                          GLint(4u * INTEGER_ONE)};
     std::array<GLint, 4> got;
     glGetIntegerv(GL_CURRENT_COLOR, got.data());
     EXPECT_EQ(got, spanned);

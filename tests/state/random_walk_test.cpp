@@ -66,7 +66,8 @@ void KeepScissorBoxOnly(std::vector<GLuint>& pixels) {
     GLint box[4];
     glGetIntegerv(GL_SCISSOR_BOX, box);
     for (int i = 0; i < SIZE * SIZE; ++i)
-        if (GLuint(i % SIZE - box[0]) >= GLuint(box[2]) || GLuint(i / SIZE - box[1]) >= GLuint(box[3]))
+        if (GLuint(i % SIZE - box[0]) >= GLuint(box[2]) ||
+            GLuint(i / SIZE - box[1]) >= GLuint(box[3]))
             pixels[i] = 0;
 }
 
@@ -171,14 +172,17 @@ private:
     }
 
     bool ClearsWhatIsRead() const {
-        for (const char* name : {"colour mask", "depth mask", "stencil mask", "draw buffer", "read buffer"})
+        for (const char* name :
+             {"colour mask", "depth mask", "stencil mask", "draw buffer", "read buffer"})
             if (positions[KnobNamed(name)]) return false;
         return true;
     }
 
     // To any place in a tile, at times partly off the screen.
     WindowEvent AnyEvent() {
-        const WindowEvent event = {Chance(70) ? WindowEvent::MOVE : Chance(50) ? WindowEvent::RESIZE_AND_BACK : WindowEvent::LOSE_SURFACES,
+        const WindowEvent event = {Chance(70)   ? WindowEvent::MOVE
+                                   : Chance(50) ? WindowEvent::RESIZE_AND_BACK
+                                                : WindowEvent::LOSE_SURFACES,
                                    int(Below(80)) - 8, int(Below(40)) - 8};
         changes += "window event " + std::to_string(event.kind) + " at " + std::to_string(event.x) +
                    ", " + std::to_string(event.y) + "; ";
