@@ -10,14 +10,17 @@
 namespace kestrel {
 namespace {
 
+// The transform can leave a whole raster position a hair short, which must not cost a pixel.
+constexpr double ROUNDING_SLACK = 1.0 / 4096;
+
 // The part of a bitmap that lies in the clip box.
 class PlacedBitmap {
 public:
     PlacedBitmap(const GLContext& ctx, const Bitmap& bitmap, const GLubyte* bits)
         : bits(bits), rowBytes(BitmapRowBytes(bitmap.width)), yStep(ctx.yDirection) {
         const Vec3& raster = ctx.state.current.rasterVertex.window;
-        x = TruncateToInt(std::floor(double(raster.x) - bitmap.xOrigin));
-        y = TruncateToInt(std::floor(raster.y - yStep * double(bitmap.yOrigin)));
+        x = TruncateToInt(std::floor(raster.x + ROUNDING_SLACK - bitmap.xOrigin));
+        y = TruncateToInt(std::floor(raster.y + yStep * (ROUNDING_SLACK - bitmap.yOrigin)));
 
         const Box& clip = ctx.clipBox;
         const auto within = [](int64_t offset, int size) {

@@ -42,6 +42,24 @@ TEST(Bitmap, SetBitsLandAtTheRasterPositionLessTheOrigin) {
     }
 }
 
+TEST(Bitmap, AWholeRasterPositionIsItsPixelThoughTheProjectionIsInexact) {
+    constexpr int WIDTH = 123, HEIGHT = 77;
+    const GLubyte bit[4] = {0x80};
+    for (const bool topDown : {false, true}) {
+        GlBitmap bitmap({.width = WIDTH, .height = HEIGHT, .topDown = topDown});
+        PixelOrtho(bitmap);
+        ClearTo(BLACK);
+        SetColor(CYAN);
+        Image expected(WIDTH, HEIGHT);
+        for (int i = 0; i < HEIGHT; i++) {
+            glRasterPos2i(i, i);
+            glBitmap(1, 1, 0, 0, 0, 0, bit);
+            expected.At(i, i) = CYAN;
+        }
+        EXPECT_EQ(bitmap.Pixels(), expected) << "top-down " << topDown;
+    }
+}
+
 TEST(Bitmap, MovesOnlyAValidRasterPosition) {
     GlWindow window;
     PixelOrtho(window);
