@@ -18,17 +18,20 @@ namespace bench {
 namespace {
 
 constexpr size_t SHOWN = 25;  // procedures of each build
-constexpr size_t NAME_WIDTH = 110;
+constexpr size_t NAME_WIDTH = 140;
 
 [[noreturn]] void Fail(const std::string& message) {
     fprintf(stderr, "profile: %s\n", message.c_str());
     exit(1);
 }
 
-// The driver's namespace says nothing; the machine's stays, to set its costs apart.
+// A procedure's own name keeps its namespace, since the driver's entry points and the runtime's,
+// which call them, share their plain names; the driver's types need none.
 std::string Shortened(std::string name) {
-    for (const std::string_view noise : {"kestrel::", "(anonymous namespace)::"})
-        for (size_t at; (at = name.find(noise)) != std::string::npos;) name.erase(at, noise.size());
+    for (const std::string_view noise : {"(anonymous namespace)::", "kestrel::"})
+        for (size_t at = noise == "kestrel::" ? name.find_first_of("<(") : 0;
+             (at = name.find(noise, at)) != std::string::npos;)
+            name.erase(at, noise.size());
     if (name.size() > NAME_WIDTH) name = name.substr(0, NAME_WIDTH - 3) + "...";
     return name;
 }
