@@ -5,6 +5,7 @@
 //
 //     bench --dll FILE                                  the table
 //     bench --dll FILE --symbols FILE --profile ROW     the profile of one row, by index or name
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,16 +61,13 @@ const Measure MEASURES[] = {
 // A row by its index, or by a part of its name that no other row has.
 int FindScenario(const std::string& key) {
     const auto scenarios = bench::Scenarios();
-    if (!key.empty() && key.find_first_not_of("0123456789") == std::string::npos &&
-        std::stoul(key) < scenarios.size())
-        return std::stoi(key);
-    int found = -1;
+    std::vector<int> found;
     for (int i = 0; i < int(scenarios.size()); i++) {
-        if (std::string_view(scenarios[i].name).find(key) == std::string_view::npos) continue;
-        if (found >= 0) found = -2;
-        if (found == -1) found = i;
+        if (key == std::to_string(i)) return i;
+        if (std::string_view(scenarios[i].name).find(key) != std::string_view::npos)
+            found.push_back(i);
     }
-    if (found >= 0) return found;
+    if (found.size() == 1) return found[0];
     fprintf(stderr, "no one row is \"%s\"; the rows are:\n", key.c_str());
     for (int i = 0; i < int(scenarios.size()); i++)
         fprintf(stderr, "%4d  %s\n", i, scenarios[i].name);
@@ -82,18 +80,21 @@ std::string FramesArguments(int scenario, int frames) {
 
 double Number(const std::string& output) { return std::strtod(output.c_str(), nullptr); }
 
+// A figure is over when it is over as shown.
 void PrintRow(const char* name, std::span<const double> figures, double budget, int decimals,
               const char* unit) {
+    const double step = std::pow(10, -decimals);
     printf("%-42s", name);
     for (const double figure : figures)
-        printf(" %9.*f%-5s", decimals, figure, figure > budget ? " over" : "");
+        printf(" %11.*f%-5s", decimals, figure,
+               std::round(figure / step) * step > budget ? " over" : "");
     printf(" %9.*f  %s\n", decimals, budget, unit);
     fflush(stdout);
 }
 
 void PrintTable(std::span<const bench::Build> builds) {
     printf("%-42s", "");
-    for (const bench::Build& build : builds) printf(" %9s%5s", build.title, "");
+    for (const bench::Build& build : builds) printf(" %11s%5s", build.title, "");
     printf(" %9s\n", "budget");
 
     for (int index = 0; const bench::Scenario& scenario : bench::Scenarios()) {
@@ -149,10 +150,9 @@ int main(int argc, char** argv) {
     const std::string dll = option("--dll"), symbols = option("--symbols"),
                       row = option("--profile");
     if (dll.empty() || (row.empty() != symbols.empty())) Usage();
-    const bench::Build builds[] = {{"host", ""}, {"dll", dll}};
+    const bench::Build builds[] = {{"host build", ""}, {"kestrel.dll", dll}};
     if (row.empty())
         PrintTable(builds);
     else
-        bench::PrintProfile(bench::Scenarios()[FindScenario(row)], FindScenario(row), FRAMES,
-                            builds, symbols);
+        bench::PrintProfile(FindScenario(row), FRAMES, builds, symbols);
 }

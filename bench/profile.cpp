@@ -187,8 +187,9 @@ void PrintCodeMap() {
     fflush(stdout);
 }
 
-void PrintProfile(const Scenario& scenario, int index, int frames, std::span<const Build> builds,
+void PrintProfile(int index, int frames, std::span<const Build> builds,
                   const std::string& symbols) {
+    const Scenario& scenario = Scenarios()[index];
     std::vector<std::unique_ptr<Child>> children;
     for (const Build& build : builds)
         for (const int count : {frames, 2 * frames})

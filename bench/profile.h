@@ -17,7 +17,7 @@ namespace bench {
 void PrintCodeMap();
 
 // `symbols` is the unstripped twin of the DLL that a build names.
-void PrintProfile(const Scenario& scenario, int index, int frames, std::span<const Build> builds,
+void PrintProfile(int scenario, int frames, std::span<const Build> builds,
                   const std::string& symbols);
 
 }  // namespace bench
