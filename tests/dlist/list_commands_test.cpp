@@ -263,7 +263,14 @@ TEST(ListMemory, CompilingSurvivesEveryFailure) {
                        });
 }
 
-TEST(ListMemory, AFailedCaptureDrawsAllTheSameAndIsTriedAgain) {
+unsigned AllocationsOf(const Commands& commands) {
+    const unsigned before = machine::CallCount(machine::Call::ALLOCATION);
+    commands();
+    return machine::CallCount(machine::Call::ALLOCATION) - before;
+}
+
+// Without room for its vertices a list draws from its commands, and asks for the room no more.
+TEST(ListMemory, AFailedCaptureDrawsAllTheSameWithoutError) {
     std::vector<float> expected, drawn;
     FailEachAllocation(
         [&] {
@@ -273,9 +280,30 @@ TEST(ListMemory, AFailedCaptureDrawsAllTheSameAndIsTriedAgain) {
         [&] { drawn = Feedback([] { glCallList(1); }); },
         [&](bool) {
             EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
             for (int run = 0; run < 2; run++)
-                EXPECT_EQ(Feedback([] { glLoadIdentity(), glCallList(1); }), expected);
+                EXPECT_EQ(AllocationsOf([&] {
+                              EXPECT_EQ(Feedback([] { glLoadIdentity(), glCallList(1); }),
+                                        expected);
+                          }),
+                          0u);
         });
+}
+
+TEST(ListMemory, AFailedCaptureIsTriedAgainWhenTheListIsDefinedAgain) {
+    GlWindow window;
+    const Commands call = [] { glCallList(1); };
+    Compile(1, RichCommands);
+    machine::Fail(machine::Call::ALLOCATION, 1, machine::ALWAYS);
+    glCallList(1);
+    machine::StopFailing();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(AllocationsOf(call), 0u);
+
+    Compile(1, RichCommands);
+    EXPECT_GT(AllocationsOf(call), 0u);  // the capture
+    EXPECT_EQ(AllocationsOf(call), 0u);
+    EXPECT_EQ(DistanceOf(1), 2);
 }
 
 TEST(ListSharing, ListsAndTexturesOutliveTheirMakerButNotTheLastContext) {
