@@ -46,6 +46,7 @@ TEST_F(Attributes, StartAtTheirDefaults) {
         {GL_COLOR_MATERIAL, {0}},
         {GL_INDEX_MATERIAL_PARAMETER_SGI, {GL_INDEX_OFFSET}},
         {GL_RENDER_MODE, {GL_RENDER}},
+        {GL_FEEDBACK_BUFFER_TYPE, {GL_2D}},
         {GL_TEXTURE_BINDING_1D, {0}},
         {GL_TEXTURE_BINDING_2D, {0}},
         {GL_PIXEL_MAP_I_TO_I_SIZE, {1}},
