@@ -228,6 +228,22 @@ TEST(ScreenSaver, ThatStartsStopsDrawingUntilTheFrameIsPainted) {
     }
 }
 
+// Here the driver hears the command before the saver starts, and learns of it from the surfaces.
+TEST(ScreenSaver, ThatAnotherProgramLetsStartAfterwardsStopsDrawingToo) {
+    const HWND cover = machine::Cover({600, 500, 620, 520});
+    GlWindow refusing(ScreenSaverOptions(37, true));
+    machine::StartScreenSaver();
+    for (int frame = 0; frame < 2; frame++) {
+        machine::FillScreen(RGB(0, 0, 0));
+        DrawScene(refusing);
+        refusing.Swap();
+        EXPECT_EQ(refusing.Screen().Count(BLACK), 64 * 64) << frame;
+    }
+    machine::StopScreenSaver();
+    ExpectToDraw(refusing);
+    DestroyWindow(cover);
+}
+
 TEST(Drawable, TwoContextsOnOneWindowShareItsBuffers) {
     GlWindow window(FULL_FORMAT);
     DrawScene(window);
