@@ -61,6 +61,11 @@ void StopScreenSaver() {
     Broadcast(WM_NCPAINT, WHOLE_FRAME, 0);
 }
 
+bool ScreenSaverRuns() {
+    MachineLock lock;
+    return Display().screenSaverRuns;
+}
+
 void FillScreen(COLORREF color) {
     MachineLock lock;
     RunQueue();

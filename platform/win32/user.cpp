@@ -127,12 +127,7 @@ void PaintCovers() {
 }
 
 void Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::vector<HWND> handles;
-    {
-        MachineLock lock;
-        for (const Window& window : Windows()) handles.push_back(window.handle);
-    }
-    for (const HWND handle : handles) SendMessageA(handle, message, wParam, lParam);
+    for (const HWND handle : AllWindows()) SendMessageA(handle, message, wParam, lParam);
 }
 
 HWND Cover(const RECT& screenRect, COLORREF color) {
@@ -143,6 +138,13 @@ HWND Cover(const RECT& screenRect, COLORREF color) {
     lock.unlock();
     ShowWindow(handle, SW_SHOWNOACTIVATE);
     return handle;
+}
+
+std::vector<HWND> AllWindows() {
+    MachineLock lock;
+    std::vector<HWND> handles;
+    for (const Window& window : Windows()) handles.push_back(window.handle);
+    return handles;
 }
 
 }  // namespace machine
