@@ -98,7 +98,7 @@ void GlTarget::FinishIfCurrent() const {
 GlWindow::GlWindow(const WindowOptions& options)
     : GlTarget(options.width, options.height), displayBits_(options.displayBits) {
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = options.procedure;
     windowClass.lpszClassName = options.className;
     RegisterClassA(&windowClass);
     window_ = CreateWindowExA(0, options.className, "", WS_POPUP | WS_VISIBLE, options.x, options.y,

@@ -62,6 +62,7 @@ struct WindowOptions {
     int displayBits = 0;  // 16 or 32 changes the display mode while the window lives; 0 keeps it
     bool context = true;  // false stops after setting the pixel format
     const char* className = "Test";
+    WNDPROC procedure = DefWindowProcA;  // of the class, when this window registers it
 };
 
 // Gives the display `bits` per pixel (unless 0) while any window that asked for a depth lives;
