@@ -101,25 +101,35 @@ double BestBlockError(const std::vector<Rgb>& texels) {
     for (int r : grid[0])
         for (int g : grid[1])
             for (int b : grid[2]) ends.push_back(uint32_t(r << 11 | g << 5 | b));
-    double best = HUGE_VAL;
+    // On integers: the weights in thousandths, so the sums in millionths.
+    constexpr int64_t WEIGHTS[] = {309, 609, 82};
+    const auto distance = [&](const Rgb& texel, const Rgb& color) {
+        int64_t sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int64_t difference = WEIGHTS[c] * (texel[c] - color[c]);
+            sum += difference * difference;
+        }
+        return sum;
+    };
+    int64_t best = INT64_MAX;
     for (uint32_t first : ends) {
         for (uint32_t second : ends) {
             if (first < second) continue;  // each pair once, in both kinds of block
             for (const bool fourColors : {true, false}) {
                 const auto palette = fourColors ? Palette(first, second) : Palette(second, first);
                 const int used = fourColors && first != second ? 4 : 3;
-                double sum = 0;
-                for (const Rgb& texel : texels) {
-                    double nearest = HUGE_VAL;
+                int64_t sum = 0;
+                for (size_t j = 0; j < texels.size() && sum < best; ++j) {
+                    int64_t nearest = INT64_MAX;
                     for (int i = 0; i < used; ++i)
-                        nearest = std::min(nearest, SquaredDistance(texel, palette[i], PERCEPTUAL));
+                        nearest = std::min(nearest, distance(texels[j], palette[i]));
                     sum += nearest;
                 }
                 best = std::min(best, sum);
             }
         }
     }
-    return best;
+    return best / 1e6;
 }
 
 // Small images whose blocks each keep to a narrow range, so that the search above is short.
