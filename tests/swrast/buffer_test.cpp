@@ -16,6 +16,7 @@ class Fill : public testing::TestWithParam<bool> {
         setenv("__GL_FORCE_MMX", GetParam() ? "1" : "0", 1);
         if (kestrel::IsMmxAvailable() != GetParam()) GTEST_SKIP() << "needs a process of its own";
     }
+    void TearDown() override { unsetenv("__GL_FORCE_MMX"); }
 };
 INSTANTIATE_TEST_SUITE_P(Mmx, Fill, testing::Bool());
 
