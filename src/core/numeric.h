@@ -12,9 +12,6 @@ inline constexpr uint32_t FLOAT_MAGNITUDE = 0x7FFFFFFF;
 // 1.5 x 2^23: adding it leaves the nearest integer in the low bits of the mantissa.
 inline constexpr float ROUNDING_BIAS = 12582912.0f;
 
-// The largest scale that keeps 1.0 inside 32 bits in single precision.
-inline constexpr float UINT_SCALE = 4294964992.0f;
-
 inline constexpr float RADIANS_PER_DEGREE = 0.017453292f;
 
 constexpr uint32_t FloatBits(float value) { return std::bit_cast<uint32_t>(value); }

@@ -216,5 +216,33 @@ TEST(DepthReads, GiveOneIntegerWithOrWithoutATransfer) {
     }
 }
 
+TEST(SelectionHits, GiveTheDepthsThatFeedbackGives) {
+    GlWindow window;
+    PixelOrtho(window);
+    glInitNames();
+    for (const GLfloat z : {1.0f, 0.3f, 0.0f, -0.6f, -1.0f}) {
+        GLfloat feedback[4];
+        glFeedbackBuffer(4, GL_3D, feedback);
+        glRenderMode(GL_FEEDBACK);
+        glBegin(GL_POINTS);
+        glVertex3f(5, 5, z);
+        glEnd();
+        ASSERT_EQ(glRenderMode(GL_RENDER), 4);
+
+        GLuint hit[4];
+        glSelectBuffer(4, hit);
+        glRenderMode(GL_SELECT);
+        glPushName(7);
+        glBegin(GL_POINTS);
+        glVertex3f(5, 5, z);
+        glEnd();
+        glPopName();
+        ASSERT_EQ(glRenderMode(GL_RENDER), 1);
+        EXPECT_EQ(hit[1], UnsignedOf(feedback[3])) << "eye z " << z;
+        EXPECT_EQ(hit[2], hit[1]) << "eye z " << z;
+        EXPECT_TRUE(z > -1 || hit[1] == UINT_MAX) << hit[1];
+    }
+}
+
 }  // namespace
 }  // namespace test
