@@ -99,8 +99,8 @@ constexpr uint32_t UnitToUnsigned(float value) {
     return uint32_t(below + (rest > half || (rest == half && (below & 1)) ? 1 : 0));
 }
 
-// value x (2^32 - 1) / 2 rounded down: the integer nearest to ((2^32 - 1) x value - 1) / 2, halves
-// up.
+// The integer nearest to ((2^32 - 1) x value - 1) / 2, halves up: value x (2^32 - 1) / 2 rounded
+// down.
 constexpr int32_t UnitToInt(float value) {
     using namespace unit_detail;
     const uint32_t bits = FloatBits(value), magnitude = bits & FLOAT_MAGNITUDE;

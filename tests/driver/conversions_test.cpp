@@ -25,42 +25,49 @@ GLuint UnsignedOf(float unit) {
     return GLuint(std::nearbyint((long double)std::clamp(unit, 0.0f, 1.0f) * 4294967295.0L));
 }
 
+template <GLenum Name>
+void GetState(GLint* integers, GLfloat* floats) {
+    glGetIntegerv(Name, integers);
+    glGetFloatv(Name, floats);
+}
+
+template <auto GetIntegers, auto GetFloats, GLenum Target, GLenum Name>
+void GetOfObject(GLint* integers, GLfloat* floats) {
+    GetIntegers(Target, Name, integers);
+    GetFloats(Target, Name, floats);
+}
+
 struct ColorQuery {
     const char* name;
-    void (*getIntegers)(GLint*);
-    void (*getFloats)(GLfloat*);
     int count;
     void (*set)(const GLfloat*);
+    void (*get)(GLint*, GLfloat*);
 };
 
-#define STATE_QUERY(pname) \
-#pname, [](GLint * v) { glGetIntegerv(pname, v); }, [](GLfloat * v) { glGetFloatv(pname, v); }
-#define OBJECT_QUERY(get, target, pname)              \
-#get " " #pname,                                  \
-        [](GLint * v) { get##iv(target, pname, v); }, \
-                                                   [](GLfloat * v) { get##fv(target, pname, v); }
-
 const ColorQuery COLOR_QUERIES[] = {
-    {STATE_QUERY(GL_CURRENT_COLOR), 4, [](const GLfloat* c) { glColor4fv(c); }},
-    {STATE_QUERY(GL_CURRENT_NORMAL), 3, [](const GLfloat* c) { glNormal3fv(c); }},
-    {STATE_QUERY(GL_FOG_COLOR), 4, [](const GLfloat* c) { glFogfv(GL_FOG_COLOR, c); }},
-    {STATE_QUERY(GL_LIGHT_MODEL_AMBIENT), 4,
-     [](const GLfloat* c) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c); }},
-    {STATE_QUERY(GL_COLOR_CLEAR_VALUE), 4,
-     [](const GLfloat* c) { glClearColor(c[0], c[1], c[2], c[3]); }},
-    {STATE_QUERY(GL_ACCUM_CLEAR_VALUE), 4,
-     [](const GLfloat* c) { glClearAccum(c[0], c[1], c[2], c[3]); }},
-    {STATE_QUERY(GL_DEPTH_RANGE), 2, [](const GLfloat* c) { glDepthRange(c[0], c[1]); }},
-    {OBJECT_QUERY(glGetLight, GL_LIGHT3, GL_SPECULAR), 4,
-     [](const GLfloat* c) { glLightfv(GL_LIGHT3, GL_SPECULAR, c); }},
-    {OBJECT_QUERY(glGetMaterial, GL_BACK, GL_DIFFUSE), 4,
-     [](const GLfloat* c) { glMaterialfv(GL_BACK, GL_DIFFUSE, c); }},
-    {OBJECT_QUERY(glGetMaterial, GL_FRONT, GL_EMISSION), 4,
-     [](const GLfloat* c) { glMaterialfv(GL_FRONT, GL_EMISSION, c); }},
-    {OBJECT_QUERY(glGetTexEnv, GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR), 4,
-     [](const GLfloat* c) { glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); }},
-    {OBJECT_QUERY(glGetTexParameter, GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR), 4,
-     [](const GLfloat* c) { glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); }},
+    {"current colour", 4, [](const GLfloat* c) { glColor4fv(c); }, GetState<GL_CURRENT_COLOR>},
+    {"current normal", 3, [](const GLfloat* c) { glNormal3fv(c); }, GetState<GL_CURRENT_NORMAL>},
+    {"fog colour", 4, [](const GLfloat* c) { glFogfv(GL_FOG_COLOR, c); }, GetState<GL_FOG_COLOR>},
+    {"light-model ambient", 4, [](const GLfloat* c) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c); },
+     GetState<GL_LIGHT_MODEL_AMBIENT>},
+    {"clear colour", 4, [](const GLfloat* c) { glClearColor(c[0], c[1], c[2], c[3]); },
+     GetState<GL_COLOR_CLEAR_VALUE>},
+    {"accumulation clear value", 4, [](const GLfloat* c) { glClearAccum(c[0], c[1], c[2], c[3]); },
+     GetState<GL_ACCUM_CLEAR_VALUE>},
+    {"depth range", 2, [](const GLfloat* c) { glDepthRange(c[0], c[1]); },
+     GetState<GL_DEPTH_RANGE>},
+    {"light specular", 4, [](const GLfloat* c) { glLightfv(GL_LIGHT3, GL_SPECULAR, c); },
+     GetOfObject<glGetLightiv, glGetLightfv, GL_LIGHT3, GL_SPECULAR>},
+    {"material diffuse", 4, [](const GLfloat* c) { glMaterialfv(GL_BACK, GL_DIFFUSE, c); },
+     GetOfObject<glGetMaterialiv, glGetMaterialfv, GL_BACK, GL_DIFFUSE>},
+    {"material emission", 4, [](const GLfloat* c) { glMaterialfv(GL_FRONT, GL_EMISSION, c); },
+     GetOfObject<glGetMaterialiv, glGetMaterialfv, GL_FRONT, GL_EMISSION>},
+    {"texture environment colour", 4,
+     [](const GLfloat* c) { glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); },
+     GetOfObject<glGetTexEnviv, glGetTexEnvfv, GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR>},
+    {"texture border colour", 4,
+     [](const GLfloat* c) { glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); },
+     GetOfObject<glGetTexParameteriv, glGetTexParameterfv, GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR>},
 };
 
 TEST(ColorQueries, SaturateAndSpanTheIntegers) {
@@ -74,8 +81,7 @@ TEST(ColorQueries, SaturateAndSpanTheIntegers) {
             query.set(color.data());
             GLfloat floats[4];
             GLint integers[4];
-            query.getFloats(floats);
-            query.getIntegers(integers);
+            query.get(integers, floats);
             for (int i = 0; i < query.count; i++)
                 EXPECT_EQ(integers[i], SignedOf(floats[i]))
                     << query.name << " of " << color[i] << ", read as " << floats[i];
