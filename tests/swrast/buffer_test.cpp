@@ -161,6 +161,25 @@ TEST(Accum, ReturnClampsAndObeysTheColorMask) {
     EXPECT_EQ(bitmap.Pixels().Count(RED), 16);
 }
 
+// Of the fragment operations, only the scissor, dithering and the write masks touch returned
+// colours.
+TEST(Accum, ReturnSkipsTheLogicOperation) {
+    GlWindow window({.width = 8, .height = 8, .accumBits = 64});
+    PixelOrtho(window);
+    ClearTo({200, 100, 50});
+    glAccum(GL_LOAD, 1);
+    ClearTo(WHITE);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glColorMask(true, true, false, true);
+    glAccum(GL_RETURN, 1);
+    EXPECT_EQ(window.Read(), Image(8, 8, {200, 100, 255}));
+
+    SetColor(WHITE);  // the operation is back for what is drawn afterwards
+    glRecti(0, 0, 8, 8);
+    EXPECT_EQ(window.Read(), Image(8, 8, {55, 155, 255}));
+}
+
 TEST(Accum, RefusesWhatItCannotDoAndRestsInSelection) {
     const auto errorOf = [](GLenum op) { return glAccum(op, 1), glGetError(); };
     {
