@@ -6,6 +6,7 @@
 #include "geometry/batch.h"
 #include "geometry/components.h"
 #include "geometry/geometry.h"
+#include "geometry/lighting.h"
 
 namespace kestrel {
 namespace {
@@ -36,6 +37,22 @@ template <int Size, class T>
     ctx.state.current.color = ReadColor<Size>(v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;
     ctx.currentColorChanged(ctx);
+}
+
+// While the current colour feeds no material, its derived forms come straight from the bytes: a
+// byte is clamped already, and in the colour scale it is its own value.
+template <int Size>
+[[gnu::always_inline]] inline void SetColor(const GLubyte* v) {
+    GLContext& ctx = *CurrentContext();
+    CurrentAttribs& current = ctx.state.current;
+    current.color = ReadColor<Size>(v);
+    ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;
+    if (ctx.currentColorChanged != RefreshCurrentColor) return ctx.currentColorChanged(ctx);
+
+    const uint32_t alpha = Size > 3 ? v[3] : 255;
+    current.scaledColor = {UBYTE_SCALED[v[0]], UBYTE_SCALED[v[1]], UBYTE_SCALED[v[2]],
+                           Size > 3 ? UBYTE_SCALED[alpha] : COLOR_SCALE};
+    current.packedColor = alpha << 24 | v[0] << 16 | v[1] << 8 | v[2];
 }
 
 template <class T>
