@@ -12,7 +12,7 @@ namespace kestrel {
 namespace {
 
 template <bool Rgba, uint32_t Attributes>
-void CopyAttributes(GLContext& ctx, Vertex& v) {
+void KESTREL_FASTCALL CopyAttributes(GLContext& ctx, Vertex& v) {
     const CurrentAttribs& current = ctx.state.current;
     if (Attributes & ATTRIBUTE_NORMAL) v.normal = current.normal;
     if (Attributes & ATTRIBUTE_TEXCOORD) v.texCoord = current.texCoord;
@@ -113,11 +113,11 @@ void SendVertex(const T* v) {
 
 }  // namespace
 
-void CopyCurrentAttributes(GLContext& ctx, Vertex& v) {
+void KESTREL_FASTCALL CopyCurrentAttributes(GLContext& ctx, Vertex& v) {
     CopyAttributes<true, ALL_ATTRIBUTES>(ctx, v);
 }
 
-VertexProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes) {
+CopyAttributesProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes) {
     return (ctx.visual.rgba ? COPY_PROCS<true> : COPY_PROCS<false>)[attributes & ALL_ATTRIBUTES];
 }
 
