@@ -39,6 +39,9 @@ template <int Size, class T>
     ctx.currentColorChanged(ctx);
 }
 
+// Apart, so that the byte colour commands keep no registers across a call.
+[[gnu::noinline]] void NotifyColorChanged(GLContext& ctx) { ctx.currentColorChanged(ctx); }
+
 // While the current colour feeds no material, its derived forms come straight from the bytes: a
 // byte is clamped already, and in the colour scale it is its own value.
 template <int Size>
@@ -47,7 +50,8 @@ template <int Size>
     CurrentAttribs& current = ctx.state.current;
     current.color = ReadColor<Size>(v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;
-    if (ctx.currentColorChanged != RefreshCurrentColor) return ctx.currentColorChanged(ctx);
+    if (ctx.currentColorChanged != RefreshCurrentColor) [[unlikely]]
+        return NotifyColorChanged(ctx);
 
     const uint32_t alpha = Size > 3 ? v[3] : 255;
     current.scaledColor = {UBYTE_SCALED[v[0]], UBYTE_SCALED[v[1]], UBYTE_SCALED[v[2]],
@@ -82,13 +86,23 @@ void SetTexCoord(const T* v) {
 
 void SetEdgeFlag(const GLboolean* flag) { CurrentContext()->state.current.edgeFlag = *flag; }
 
+template <int Size>
+[[gnu::always_inline]] inline void AppendVertex(const float* coordinates);
+
+// Apart, so that appending to a batch with room keeps no registers across a call.
+template <int Size>
+[[gnu::noinline]] void FlushAndAppendVertex(const float* coordinates) {
+    FlushVertexBatch(*CurrentContext(), FLUSH_FULL);
+    AppendVertex<Size>(coordinates);
+}
+
 // Outside glBegin and glEnd the increment is 0, and the record is never counted.
 template <int Size>
-void AppendVertex(const float* coordinates) {
+inline void AppendVertex(const float* coordinates) {
     GLContext& ctx = *CurrentContext();
     VertexBuffer& buffer = ctx.vertexBuffer;
     if (buffer.count >= BATCH_SIZE) [[unlikely]]
-        FlushVertexBatch(ctx, FLUSH_FULL);
+        return FlushAndAppendVertex<Size>(coordinates);
     buffer.sizesSeen |= 1 << (Size - 2);
     Vertex& v = buffer.records[buffer.count];
     buffer.count += buffer.increment;
