@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,6 +142,12 @@ bool DiscardsCommands();
 // The size of the buffers lent from now on, whatever size is asked for; 0 lends what is asked.
 void SetCommandBufferWords(unsigned words);
 unsigned CommandBufferWords();
+
+// ---- The driver
+
+// Where the DLL that KESTREL_DRIVER names lies, once the GL runtime has loaded it: a profiler maps
+// addresses back to the DLL's symbols through it. Empty before, and when the driver is linked in.
+std::span<const uint8_t> DriverImage();
 
 // ---- The registry
 
