@@ -18,18 +18,29 @@ void WalkTriangles(GLContext& ctx, Records v, int count) {
     }
 }
 
+// Hands on (a, b, c) and moves the strip on by one.
+[[gnu::always_inline]] inline void AddStripTriangle(GLContext& ctx,
+                                                    TriangleRun<STRIP_CONTINUES>& run, Vertex*& a,
+                                                    Vertex*& b, Vertex& c, bool reversed) {
+    ctx.provokingVertex = &c;
+    run.Add(*a, *b, c, ALL_EDGES, reversed);
+    a = b;
+    b = &c;
+}
+
+// Two triangles a step, so that which of them turns round is known without a test.
 template <class Records>
 void WalkTriangleStrip(GLContext& ctx, Records v, int count, BatchPart part) {
     TriangleRun<STRIP_CONTINUES> run(ctx);
     if (!part.continued) ctx.stippleStarted = false;
     Vertex *a = &v[0], *b = &v[1];
-    bool odd = part.odd;
-    for (int k = 2; k < count; k++, odd = !odd) {
-        Vertex* c = ctx.provokingVertex = &v[k];
-        run.Add(*a, *b, *c, ALL_EDGES, odd);
-        a = b;
-        b = c;
+    int k = 2;
+    if (part.odd && k < count) AddStripTriangle(ctx, run, a, b, v[k++], true);
+    for (; k + 1 < count; k += 2) {
+        AddStripTriangle(ctx, run, a, b, v[k], false);
+        AddStripTriangle(ctx, run, a, b, v[k + 1], true);
     }
+    if (k < count) AddStripTriangle(ctx, run, a, b, v[k], false);
 }
 
 template <class Records>
