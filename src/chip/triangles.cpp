@@ -118,13 +118,16 @@ Face ColorFace(const GLContext& ctx) {
     v.packedColor = PackColor(v.faceColor(face));
 }
 
-// Whether `c` goes on into the open run as it is: it needs no work, no face's colour, and no
-// other packet.
+// Whether `c` goes on into the open run as it is: it needs no work, and no other packet. Under
+// two-sided lighting it needs a face's colour, and VERTEX_TWO_SIDED, which no vertex has, says so.
+// A state that gives vertices no needs at all is `Plain`, and spares the test.
+template <bool Plain>
 [[gnu::always_inline]] inline bool AppendsAsItIs(const GLContext& ctx, const Vertex& c,
                                                  uint32_t needs, unsigned words) {
     const CommandBuffer& buffer = ctx.commandBuffer;
-    return ContinuesRun(buffer) && !(needs & ~c.flags) && !(ctx.featureFlags & FEATURE_TWO_SIDED) &&
-           HasVertexRunSpace(buffer, words);
+    if constexpr (!Plain)
+        if (needs & ~c.flags) return false;
+    return ContinuesRun(buffer) && HasVertexRunSpace(buffer, words);
 }
 
 template <unsigned Emitter>
@@ -157,29 +160,35 @@ template <unsigned Emitter>
 // The common case, a vertex that continues the open run as it is, is tested first and makes no
 // call.
 
-template <unsigned Emitter>
+template <unsigned Emitter, bool Plain>
 void RenderTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     constexpr unsigned WORDS = FormatOf(Emitter).words();
-    if (!AppendsAsItIs(ctx, c, ctx.vertexNeeds.face[FACE_FRONT], WORDS)) [[unlikely]]
+    if (!AppendsAsItIs<Plain>(ctx, c, ctx.vertexNeeds.face[FACE_FRONT], WORDS)) [[unlikely]]
         return RenderTriangleHwInFull<Emitter>(ctx, a, b, c);
     AppendVertex<Emitter>(ctx, c);
 }
 
-template <unsigned Emitter>
+template <unsigned Emitter, bool Plain>
 void RenderTriangleHwProvoking(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     constexpr unsigned WORDS = FormatOf(Emitter).words();
-    const Vertex& provoking = *ctx.provokingVertex;
     const VertexNeeds& needs = ctx.vertexNeeds;
-    if (needs.face[FACE_FRONT] & ~provoking.flags || !AppendsAsItIs(ctx, c, needs.general, WORDS))
-        [[unlikely]]
+    if constexpr (!Plain)
+        if (needs.face[FACE_FRONT] & ~ctx.provokingVertex->flags) [[unlikely]]
+            return RenderTriangleHwProvokingInFull<Emitter>(ctx, a, b, c);
+    if (!AppendsAsItIs<Plain>(ctx, c, needs.general, WORDS)) [[unlikely]]
         return RenderTriangleHwProvokingInFull<Emitter>(ctx, a, b, c);
     AppendVertex<Emitter>(ctx, c);
 }
 
 // Each calls its emitter directly; GLContext::fillTriangle holds it for the other procedures.
-constexpr auto RENDER_TRIANGLE_HW = ByEmitter([]<unsigned E> { return RenderTriangleHw<E>; });
-constexpr auto RENDER_TRIANGLE_HW_PROVOKING =
-    ByEmitter([]<unsigned E> { return RenderTriangleHwProvoking<E>; });
+template <bool Plain>
+constexpr auto RENDER_TRIANGLE_HW = ByEmitter([]<unsigned E> {
+    return RenderTriangleHw<E, Plain>;
+});
+template <bool Plain>
+constexpr auto RENDER_TRIANGLE_HW_PROVOKING = ByEmitter([]<unsigned E> {
+    return RenderTriangleHwProvoking<E, Plain>;
+});
 
 // Gives a corner its triangle's colour for the point and line procedures, which may be software's.
 class CornerColor {
@@ -236,10 +245,14 @@ TriangleProc ChooseRenderProc(const GLContext& ctx, unsigned emitter) {
     const PolygonAttribs& polygon = ctx.state.polygon;
     if (polygon.mode[FACE_FRONT] != GL_FILL || polygon.mode[FACE_BACK] != GL_FILL)
         return RenderPolygonModeTriangleHw;
-    if (ctx.featureFlags & FEATURE_SMOOTH_POLYGON) return RENDER_TRIANGLE_HW[emitter];
+    const VertexNeeds& needs = ctx.vertexNeeds;
+    if (ctx.featureFlags & FEATURE_SMOOTH_POLYGON)
+        return needs.face[FACE_FRONT] ? RENDER_TRIANGLE_HW<false>[emitter]
+                                      : RENDER_TRIANGLE_HW<true>[emitter];
     // While the chip interpolates for antialiased lines, flat triangles cannot share vertices.
-    return ctx.shadow.Get(reg::DrawControl::flat) ? RENDER_TRIANGLE_HW_PROVOKING[emitter]
-                                                  : RenderPolygonModeTriangleHw;
+    if (!ctx.shadow.Get(reg::DrawControl::flat)) return RenderPolygonModeTriangleHw;
+    return needs.face[FACE_FRONT] | needs.general ? RENDER_TRIANGLE_HW_PROVOKING<false>[emitter]
+                                                  : RENDER_TRIANGLE_HW_PROVOKING<true>[emitter];
 }
 
 }  // namespace
