@@ -18,14 +18,26 @@ void WalkTriangles(GLContext& ctx, Records v, int count) {
     }
 }
 
-// Hands on (a, b, c) and moves the strip on by one.
+// The strip as it moves on: its last two vertices, and their clip codes, which only the work on
+// a crossing triangle can change.
+struct StripEnd {
+    Vertex *a, *b;
+    uint32_t codesB, codesAB;
+};
+
 [[gnu::always_inline]] inline void AddStripTriangle(GLContext& ctx,
-                                                    TriangleRun<STRIP_CONTINUES>& run, Vertex*& a,
-                                                    Vertex*& b, Vertex& c, bool reversed) {
+                                                    TriangleRun<STRIP_CONTINUES>& run,
+                                                    StripEnd& end, Vertex& c, bool reversed) {
     ctx.provokingVertex = &c;
-    run.Add(*a, *b, c, ALL_EDGES, reversed);
-    a = b;
-    b = &c;
+    uint32_t codesC = c.flags & CLIP_CODE_MASK;
+    if (!(end.codesAB | codesC)) [[likely]] {
+        run.AddInside(*end.a, *end.b, c, ALL_EDGES, reversed);
+    } else {
+        run.Add(*end.a, *end.b, c, ALL_EDGES, reversed);
+        end.codesB = end.b->flags & CLIP_CODE_MASK;
+        codesC = c.flags & CLIP_CODE_MASK;
+    }
+    end = {end.b, &c, codesC, end.codesB | codesC};
 }
 
 // Two triangles a step, so that which of them turns round is known without a test.
@@ -33,14 +45,15 @@ template <class Records>
 void WalkTriangleStrip(GLContext& ctx, Records v, int count, BatchPart part) {
     TriangleRun<STRIP_CONTINUES> run(ctx);
     if (!part.continued) ctx.stippleStarted = false;
-    Vertex *a = &v[0], *b = &v[1];
+    const uint32_t codesB = v[1].flags & CLIP_CODE_MASK;
+    StripEnd end = {&v[0], &v[1], codesB, (v[0].flags & CLIP_CODE_MASK) | codesB};
     int k = 2;
-    if (part.odd && k < count) AddStripTriangle(ctx, run, a, b, v[k++], true);
+    if (part.odd && k < count) AddStripTriangle(ctx, run, end, v[k++], true);
     for (; k + 1 < count; k += 2) {
-        AddStripTriangle(ctx, run, a, b, v[k], false);
-        AddStripTriangle(ctx, run, a, b, v[k + 1], true);
+        AddStripTriangle(ctx, run, end, v[k], false);
+        AddStripTriangle(ctx, run, end, v[k + 1], true);
     }
-    if (k < count) AddStripTriangle(ctx, run, a, b, v[k], false);
+    if (k < count) AddStripTriangle(ctx, run, end, v[k], false);
 }
 
 template <class Records>
