@@ -118,24 +118,17 @@ Face ColorFace(const GLContext& ctx) {
     v.packedColor = PackColor(v.faceColor(face));
 }
 
-// Whether `c` goes on into the open run as it is: it needs no work, and no other packet. Under
-// two-sided lighting it needs a face's colour, and VERTEX_TWO_SIDED, which no vertex has, says so.
-// A state that gives vertices no needs at all is `Plain`, and spares the test.
-template <bool Plain>
-[[gnu::always_inline]] inline bool AppendsAsItIs(const GLContext& ctx, const Vertex& c,
-                                                 uint32_t needs, unsigned words) {
-    const CommandBuffer& buffer = ctx.commandBuffer;
-    if constexpr (!Plain)
-        if (needs & ~c.flags) return false;
-    return ContinuesRun(buffer) && HasVertexRunSpace(buffer, words);
+// The work that a vertex may lack before it goes on: those of the smooth procedure take their own
+// colour, those of the flat one take the provoking vertex's.
+
+template <unsigned Emitter>
+[[gnu::noinline]] void ContinueWithColor(GLContext& ctx, Vertex& c) {
+    CompleteWithColor(ctx, c);
+    EmitContinuation<Emitter>(ctx, c);
 }
 
 template <unsigned Emitter>
-[[gnu::noinline]] void RenderTriangleHwInFull(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
-    if (ContinuesRun(ctx.commandBuffer)) {
-        CompleteWithColor(ctx, c);
-        return EmitContinuation<Emitter>(ctx, c);
-    }
+[[gnu::noinline]] void StartWithColors(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     CompleteWithColor(ctx, a);
     CompleteWithColor(ctx, b);
     CompleteWithColor(ctx, c);
@@ -143,40 +136,51 @@ template <unsigned Emitter>
 }
 
 template <unsigned Emitter>
-[[gnu::noinline]] void RenderTriangleHwProvokingInFull(GLContext& ctx, Vertex& a, Vertex& b,
-                                                       Vertex& c) {
+[[gnu::noinline]] void ContinueWithProvokingColor(GLContext& ctx, Vertex& c) {
+    CompleteWithColor(ctx, *ctx.provokingVertex);
+    CompleteVertex(ctx, c, ctx.vertexNeeds.general);
+    EmitContinuation<Emitter>(ctx, c);
+}
+
+template <unsigned Emitter>
+[[gnu::noinline]] void StartWithProvokingColor(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     CompleteWithColor(ctx, *ctx.provokingVertex);
     const uint32_t needs = ctx.vertexNeeds.general;
-    if (ContinuesRun(ctx.commandBuffer)) {
-        CompleteVertex(ctx, c, needs);
-        return EmitContinuation<Emitter>(ctx, c);
-    }
     CompleteVertex(ctx, a, needs);
     CompleteVertex(ctx, b, needs);
     CompleteVertex(ctx, c, needs);
     EmitFirstTriangle<Emitter>(ctx, a, b, c);
 }
 
-// The common case, a vertex that continues the open run as it is, is tested first and makes no
-// call.
+// The common case, a vertex that continues the open run as it is, makes no call: it lacks none of
+// `needs` and the packet has room. Two-sided lighting needs a face's colour, and says so by
+// VERTEX_TWO_SIDED, which no vertex has. A state that gives vertices no needs at all is `Plain`,
+// and spares the test.
+template <unsigned Emitter, bool Plain>
+[[gnu::always_inline]] inline bool AppendsAsItIs(const GLContext& ctx, uint32_t lacking) {
+    return (Plain || !lacking) && HasVertexRunSpace(ctx.commandBuffer, FormatOf(Emitter).words());
+}
 
 template <unsigned Emitter, bool Plain>
 void RenderTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
-    constexpr unsigned WORDS = FormatOf(Emitter).words();
-    if (!AppendsAsItIs<Plain>(ctx, c, ctx.vertexNeeds.face[FACE_FRONT], WORDS)) [[unlikely]]
-        return RenderTriangleHwInFull<Emitter>(ctx, a, b, c);
+    if (!ContinuesRun(ctx.commandBuffer)) [[unlikely]]
+        return StartWithColors<Emitter>(ctx, a, b, c);
+    if (!AppendsAsItIs<Emitter, Plain>(ctx, ctx.vertexNeeds.face[FACE_FRONT] & ~c.flags))
+        [[unlikely]]
+        return ContinueWithColor<Emitter>(ctx, c);
     AppendVertex<Emitter>(ctx, c);
 }
 
 template <unsigned Emitter, bool Plain>
 void RenderTriangleHwProvoking(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
-    constexpr unsigned WORDS = FormatOf(Emitter).words();
+    if (!ContinuesRun(ctx.commandBuffer)) [[unlikely]]
+        return StartWithProvokingColor<Emitter>(ctx, a, b, c);
     const VertexNeeds& needs = ctx.vertexNeeds;
-    if constexpr (!Plain)
-        if (needs.face[FACE_FRONT] & ~ctx.provokingVertex->flags) [[unlikely]]
-            return RenderTriangleHwProvokingInFull<Emitter>(ctx, a, b, c);
-    if (!AppendsAsItIs<Plain>(ctx, c, needs.general, WORDS)) [[unlikely]]
-        return RenderTriangleHwProvokingInFull<Emitter>(ctx, a, b, c);
+    const uint32_t lacking =
+        Plain ? 0
+              : (needs.face[FACE_FRONT] & ~ctx.provokingVertex->flags) | (needs.general & ~c.flags);
+    if (!AppendsAsItIs<Emitter, Plain>(ctx, lacking)) [[unlikely]]
+        return ContinueWithProvokingColor<Emitter>(ctx, c);
     AppendVertex<Emitter>(ctx, c);
 }
 
