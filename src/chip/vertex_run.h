@@ -64,8 +64,7 @@ void RenewPacket(GLContext& ctx);
 
 // Whether the open packet can take `words` more.
 inline bool HasVertexRunSpace(const CommandBuffer& buffer, unsigned words) {
-    return buffer.packetVertexCount != MAX_PACKET_VERTICES &&
-           unsigned(buffer.primitiveLimit - buffer.primitiveWritePointer) >= words;
+    return unsigned(buffer.packetLimit - buffer.primitiveWritePointer) >= words;
 }
 
 // Sees to it that the open packet can take `words` more, by going on in another if need be.
