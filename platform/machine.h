@@ -89,9 +89,11 @@ DisplayMode CurrentDisplayMode();
 // the current one.
 void ChangeDisplayMode(DisplayMode mode);
 
-// Sends SC_SCREENSAVE and loses the surfaces, which cannot be restored until the saver stops.
+// Sends every window SC_SCREENSAVE. The saver starts as soon as one of them passes it on to
+// DefWindowProcA, or at once without a window, and loses the surfaces, which cannot be restored
+// until it stops. A program refuses the saver by keeping the command from DefWindowProcA.
 void StartScreenSaver();
-// Sends every window WM_NCPAINT.
+// Stops the saver if it runs, and sends every window WM_NCPAINT.
 void StopScreenSaver();
 
 // Lays another program's window over a rectangle of the screen and paints it, without moving the

@@ -51,13 +51,26 @@ void ChangeDisplayMode(DisplayMode mode) {
     Broadcast(WM_DISPLAYCHANGE, mode.bitsPerPixel, MAKELPARAM(mode.width, mode.height));
 }
 
-void StartScreenSaver() {
-    Broadcast(WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+void RunScreenSaver() {
+    {
+        MachineLock lock;
+        if (Display().screenSaverRuns) return;
+    }
     Disrupt([](DisplayHistory& history) { history.screenSaverRuns = true; });
 }
 
+// A saver that nobody is asked about has nobody to refuse it.
+void StartScreenSaver() {
+    if (!Broadcast(WM_SYSCOMMAND, SC_SCREENSAVE, 0)) RunScreenSaver();
+}
+
 void StopScreenSaver() {
-    Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
+    bool runs;
+    {
+        MachineLock lock;
+        runs = Display().screenSaverRuns;
+    }
+    if (runs) Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
     Broadcast(WM_NCPAINT, WHOLE_FRAME, 0);
 }
 

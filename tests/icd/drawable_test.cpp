@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "machine.h"
 #include "support/gl_window.h"
@@ -171,6 +172,76 @@ TEST(Drawable, DestroyingTheWindowUnderItsContextHarmsNothing) {
         wglMakeCurrent(nullptr, nullptr);
     }
     EXPECT_EQ(machine::LiveResources(), before);
+}
+
+// An application may keep SC_SCREENSAVE from DefWindowProcA, and then no saver starts.
+LRESULT CALLBACK RefuseScreenSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+WindowOptions ScreenSaverOptions(int x, bool refusing) {
+    WindowOptions options = FULL_FORMAT;
+    options.x = x;
+    if (refusing) {
+        options.className = "Refusing";
+        options.procedure = RefuseScreenSaver;
+    }
+    return options;
+}
+
+TEST(ScreenSaver, ThatIsRefusedStopsNoContextFromDrawing) {
+    GlWindow first(ScreenSaverOptions(37, true));
+    GlWindow second(ScreenSaverOptions(200, true));
+    machine::StartScreenSaver();
+    for (const GlWindow* window : {&first, &second}) {
+        window->MakeCurrent();
+        ExpectToDraw(*window);
+    }
+    machine::StopScreenSaver();
+}
+
+// Whichever window is asked first, a saver that another window lets start stops all drawing.
+TEST(ScreenSaver, ThatStartsStopsDrawingUntilTheFrameIsPainted) {
+    for (const bool refusingAskedFirst : {false, true}) {
+        SCOPED_TRACE(refusingAskedFirst ? "refused first" : "refused last");
+        // The newest window lies on top, and is asked first.
+        std::optional<GlWindow> accepting, refusing;
+        if (refusingAskedFirst) accepting.emplace(ScreenSaverOptions(200, false));
+        refusing.emplace(ScreenSaverOptions(37, true));
+        if (!refusingAskedFirst) accepting.emplace(ScreenSaverOptions(200, false));
+
+        machine::StartScreenSaver();
+        for (const GlWindow* window : {&*refusing, &*accepting}) {
+            window->MakeCurrent();
+            machine::FillScreen(RGB(0, 0, 0));
+            DrawScene(*window);
+            window->Swap();
+            EXPECT_EQ(window->Screen().Count(BLACK), 64 * 64);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+        machine::StopScreenSaver();
+        for (const GlWindow* window : {&*refusing, &*accepting}) {
+            window->MakeCurrent();
+            ExpectToDraw(*window);
+        }
+    }
+}
+
+// Here the driver hears the command before the saver starts, and learns of it from the surfaces.
+TEST(ScreenSaver, ThatAnotherProgramLetsStartAfterwardsStopsDrawingToo) {
+    const HWND cover = machine::Cover({600, 500, 620, 520});
+    GlWindow refusing(ScreenSaverOptions(37, true));
+    machine::StartScreenSaver();
+    for (int frame = 0; frame < 2; frame++) {
+        machine::FillScreen(RGB(0, 0, 0));
+        DrawScene(refusing);
+        refusing.Swap();
+        EXPECT_EQ(refusing.Screen().Count(BLACK), 64 * 64) << frame;
+    }
+    machine::StopScreenSaver();
+    ExpectToDraw(refusing);
+    DestroyWindow(cover);
 }
 
 TEST(Drawable, TwoContextsOnOneWindowShareItsBuffers) {

@@ -77,7 +77,7 @@ GlWindow::GlWindow(const WindowOptions& options) : GlTarget(options.width, optio
         machine::ChangeDisplayMode(mode);
     }
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = options.procedure;
     windowClass.lpszClassName = options.className;
     RegisterClassA(&windowClass);
     window_ = CreateWindowExA(0, options.className, "", WS_POPUP | WS_VISIBLE, options.x, options.y,

@@ -61,6 +61,7 @@ struct WindowOptions {
     int displayBits = 0;  // 16 or 32 changes the display mode first; 0 keeps it (32 at the start)
     bool context = true;  // false stops after setting the pixel format
     const char* className = "Test";
+    WNDPROC procedure = DefWindowProcA;  // of the class, when this window registers it
 };
 
 // The newest window lies on top and has the focus: give windows that live together places apart.
