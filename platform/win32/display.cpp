@@ -52,10 +52,7 @@ void ChangeDisplayMode(DisplayMode mode) {
 }
 
 void RunScreenSaver() {
-    {
-        MachineLock lock;
-        if (Display().screenSaverRuns) return;
-    }
+    if (ScreenSaverRuns()) return;
     Disrupt([](DisplayHistory& history) { history.screenSaverRuns = true; });
 }
 
@@ -65,13 +62,14 @@ void StartScreenSaver() {
 }
 
 void StopScreenSaver() {
-    bool runs;
-    {
-        MachineLock lock;
-        runs = Display().screenSaverRuns;
-    }
-    if (runs) Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
+    if (ScreenSaverRuns())
+        Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
     Broadcast(WM_NCPAINT, WHOLE_FRAME, 0);
+}
+
+bool ScreenSaverRuns() {
+    MachineLock lock;
+    return Display().screenSaverRuns;
 }
 
 void FillScreen(COLORREF color) {

@@ -130,11 +130,7 @@ void PaintCovers() {
 }
 
 size_t Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::vector<HWND> handles;
-    {
-        MachineLock lock;
-        for (const Window& window : Windows()) handles.push_back(window.handle);
-    }
+    const std::vector<HWND> handles = AllWindows();
     for (const HWND handle : handles) SendMessageA(handle, message, wParam, lParam);
     return handles.size();
 }
@@ -147,6 +143,13 @@ HWND Cover(const RECT& screenRect, COLORREF color) {
     lock.unlock();
     ShowWindow(handle, SW_SHOWNOACTIVATE);
     return handle;
+}
+
+std::vector<HWND> AllWindows() {
+    MachineLock lock;
+    std::vector<HWND> handles;
+    for (const Window& window : Windows()) handles.push_back(window.handle);
+    return handles;
 }
 
 }  // namespace machine

@@ -6,6 +6,7 @@
 
 #include "machine.h"
 #include "support/gl_window.h"
+#include "support/steering.h"
 #include "support/thread.h"
 
 namespace {
@@ -102,6 +103,7 @@ const Event EVENTS[] = {
 class WindowEvents : public testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(WindowEvents, DrawingWorksAfterEach) {
+    const SteeringGuard restore;
     const auto [doubleBuffer, whileCurrent] = GetParam();
     WindowOptions options = FULL_FORMAT;
     options.doubleBuffer = doubleBuffer;
@@ -121,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Drawable, WindowEvents,
                          testing::Combine(testing::Bool(), testing::Bool()));
 
 TEST(Drawable, PageFlippingOptionStillFollowsTheWindow) {
+    const SteeringGuard restore;
     machine::SetRegistryValue("ICDFlip", "ON");
     GlWindow window(FULL_FORMAT);
     ExpectToDraw(window);
@@ -136,6 +139,7 @@ TEST(Drawable, AWindowMovedByAnotherThreadIsFollowedAtTheNextFrame) {
 }
 
 TEST(Drawable, AUsableModeSetByAnotherThreadIsFollowedWithoutAClear) {
+    const SteeringGuard restore;
     GlWindow window;
     ChangeDepth(24);
     RunOnAnotherThread([] { ChangeDepth(16); });
@@ -144,6 +148,7 @@ TEST(Drawable, AUsableModeSetByAnotherThreadIsFollowedWithoutAClear) {
 }
 
 TEST(Drawable, AWindowAsWideAsTheDisplayMayStartInsideATile) {
+    const SteeringGuard restore;
     machine::ChangeDisplayMode({128, 64, 32});
     for (const int x : {0, 13}) {
         GlWindow window(
@@ -352,6 +357,7 @@ TEST(BufferRegions, DeadAndFailedRegionsAreNeverFoundAgain) {
 }
 
 TEST(BufferRegions, TheSwitchCountsOnlyWhenVideoMemoryIsShort) {
+    const SteeringGuard restore;
     for (const bool switchedOff : {false, true}) {
         if (switchedOff) machine::SetRegistryValue("ICDRegion", "OFF");
         GlWindow window;
