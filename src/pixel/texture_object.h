@@ -106,6 +106,7 @@ struct TextureObject : NamedObject {
 
     // The software sampler's side, set by PickTextureSampling.
     GLenum baseFormat;
+    Texel borderTexel;  // the border colour in bytes
     float lodThreshold;
     TextureFragmentProc sampleFragment;
     void (*envFunction)(GLContext&, Color&, const Texel&);

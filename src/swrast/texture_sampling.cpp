@@ -1,6 +1,7 @@
 // Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "swrast/swrast.h"
 #include "swrast/texel_fetch.h"
@@ -40,6 +41,7 @@ int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
 struct TexelPair {
     int low, high;
     int32_t weight;  // of `high`
+    bool inside;     // both lie inside the level, if it has no border
 };
 
 inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float sizeFloat) {
@@ -47,25 +49,34 @@ inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float 
     const int32_t fixed =
         ToFixed(repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
     const int low = fixed >> COORDINATE_BITS, mask = repeat ? size - 1 : -1;
-    return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS)};
+    return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS),
+            repeat || (low >= 0 && low + 1 < size)};
 }
 
 constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
     return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
 }
 
-template <class Blend>
-Texel EachChannel(Blend blend) {
-    return {blend(&Texel::r), blend(&Texel::g), blend(&Texel::b), blend(&Texel::a)};
+// Each channel is the sum of the texels' channels by their weights, which add up to 1 in
+// `FractionBits`, rounded. Not inlined, so that the multiplies read the texels from memory and the
+// registers are left for the sums.
+template <int Count, int FractionBits>
+[[gnu::noinline]] Texel BlendTexels(const Texel (&texels)[Count], const int32_t (&weights)[Count]) {
+    const auto channel = [&]<size_t... I>(uint8_t Texel::*c, std::index_sequence<I...>) {
+        return RoundToByte((... + (texels[I].*c * weights[I])), FractionBits);
+    };
+    constexpr auto EACH = std::make_index_sequence<Count>();
+    return {channel(&Texel::r, EACH), channel(&Texel::g, EACH), channel(&Texel::b, EACH),
+            channel(&Texel::a, EACH)};
 }
 
 Texel MixTexels(const Texel& low, const Texel& high, int32_t weight) {
-    return EachChannel([&](auto c) {
-        return RoundToByte(low.*c * (FULL_WEIGHT - weight) + high.*c * weight, WEIGHT_BITS);
-    });
+    return BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight});
 }
 
-template <TexelFetchProc Fetch>
+// The samplers of one way to fetch texels. `Decode`, when there is one, reads the texel at an index
+// of a level without border, which saves the fetch its test wherever the texels lie inside.
+template <TexelFetchProc Fetch, Texel (*Decode)(const uint8_t*, unsigned) = nullptr>
 struct Samplers {
     static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
                                 float, Texel& out) {
@@ -90,26 +101,37 @@ struct Samplers {
         out = MixTexels(left, right, x.weight);
     }
 
-    [[gnu::flatten]] static void SampleLinear2D(const TextureObject& object,
-                                                const TextureLevel& level, float u, float v,
-                                                Texel& out) {
+    // In the order low-low, high-low, low-high, high-high of x and y.
+    static void FetchSquare(const TextureObject& object, const TextureLevel& level,
+                            const TexelPair& x, const TexelPair& y, Texel (&corners)[4]) {
+        if constexpr (Decode != nullptr) {
+            if (x.inside && y.inside) {
+                const unsigned low = y.low << level.widthLog2, high = y.high << level.widthLog2;
+                corners[0] = Decode(level.texels, low + x.low);
+                corners[1] = Decode(level.texels, low + x.high);
+                corners[2] = Decode(level.texels, high + x.low);
+                corners[3] = Decode(level.texels, high + x.high);
+                return;
+            }
+        }
+        Fetch(level, object, y.low, x.low, corners[0]);
+        Fetch(level, object, y.low, x.high, corners[1]);
+        Fetch(level, object, y.high, x.low, corners[2]);
+        Fetch(level, object, y.high, x.high, corners[3]);
+    }
+
+    static void SampleLinear2D(const TextureObject& object, const TextureLevel& level, float u,
+                               float v, Texel& out) {
         const TexelPair x =
             NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
         const TexelPair y =
             NeighbourTexels(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat);
-        Texel lowLeft, lowRight, highLeft, highRight;
-        Fetch(level, object, y.low, x.low, lowLeft);
-        Fetch(level, object, y.low, x.high, lowRight);
-        Fetch(level, object, y.high, x.low, highLeft);
-        Fetch(level, object, y.high, x.high, highRight);
+        Texel corners[4];
+        FetchSquare(object, level, x, y, corners);
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        out = EachChannel([&](auto c) {
-            return RoundToByte(lowLeft.*c * neither + lowRight.*c * right + highLeft.*c * high +
-                                   highRight.*c * both,
-                               2 * WEIGHT_BITS);
-        });
+        out = BlendTexels<4, 2 * WEIGHT_BITS>(corners, {neither, right, high, both});
     }
 
     static void Install(TextureObject& object) {
@@ -231,7 +253,7 @@ constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNo
 template <TexelLayout Layout>
 bool InstallIfRanged(TextureObject& object) {
     if (object.levels[0].fetchTexel != FetchTexelRanged<Layout>) return false;
-    Samplers<FetchTexelRanged<Layout>>::Install(object);
+    Samplers<FetchTexelRanged<Layout>, DecodeTexel<Layout>>::Install(object);
     return true;
 }
 
@@ -270,6 +292,7 @@ void PickTextureSampling(GLContext& ctx) {
     object.lodThreshold = magFilter == GL_LINEAR && sharpMipmaps ? 2.0f : 1.0f;
 
     object.baseFormat = object.levels[0].baseFormat;
+    object.borderTexel = BorderTexel(object);
     const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
     const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
     object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, format);

@@ -241,6 +241,24 @@ TEST_F(Texture, PalettedLooksLikeItsColorsAndIndicesBeyondThePaletteWrap) {
     }
 }
 
+// Clamped far below both edges, a linear sample takes three quarters of the border colour.
+TEST_F(Texture, EachPrimitiveTakesTheBorderColorOfItsMoment) {
+    const Rgba texel = {200, 100, 40, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    SetFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
+    for (const Rgba border : {BORDER, BLUE, WHITE}) {
+        const UnitColor unit = ToUnit(border);
+        const float color[] = {float(unit[0]), float(unit[1]), float(unit[2]), float(unit[3])};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, color);
+        glTexCoord2f(-1, -1);
+        glRecti(0, 0, SIZE, SIZE);
+        EXPECT_LE(Difference(bitmap.ReadPixel(3, 3), FromUnit(Mix(ToUnit(texel), unit, 0.75))), 1)
+            << border;
+    }
+}
+
 TEST_F(Texture, CoordinatesAreInterpolatedInPerspective) {
     const PlainTexture texture(GL_TEXTURE_2D, GL_RGBA, 0, GL_REPEAT, GL_REPEAT);
     SetFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
