@@ -150,14 +150,14 @@ constexpr test::WindowOptions Window(int displayBits) {
 }
 
 const Scenario SCENARIOS[] = {
-    {"glDrawArrays, byte colours", "vertex", STRIP_VERTICES, 290, Window(32), ColoredArrays},
-    {"glDrawArrays, normals and one light", "vertex", STRIP_VERTICES, 370, Window(32), LitArrays},
-    {"glColor3ub + glVertex3f", "vertex", STRIP_VERTICES, 400, Window(32), Immediate},
-    {"the same from a cached list", "vertex", STRIP_VERTICES, 290, Window(32), CachedList},
-    {"a locked range, drawn again", "vertex", STRIP_VERTICES, 150, Window(32), LockedArrays},
-    {"software: smooth, depth, dither, 16 bits", "pixel", PIXELS, 70, Window(16),
+    {"glDrawArrays, byte colours", "vertex", STRIP_VERTICES, 220, Window(32), ColoredArrays},
+    {"glDrawArrays, normals and one light", "vertex", STRIP_VERTICES, 290, Window(32), LitArrays},
+    {"glColor3ub + glVertex3f", "vertex", STRIP_VERTICES, 320, Window(32), Immediate},
+    {"the same from a cached list", "vertex", STRIP_VERTICES, 220, Window(32), CachedList},
+    {"a locked range, drawn again", "vertex", STRIP_VERTICES, 110, Window(32), LockedArrays},
+    {"software: smooth, depth, dither, 16 bits", "pixel", PIXELS, 50, Window(16),
      SoftwareTriangles},
-    {"the same, bilinear modulated texture", "pixel", PIXELS, 400, Window(16),
+    {"the same, bilinear modulated texture", "pixel", PIXELS, 300, Window(16),
      TexturedSoftwareTriangles},
     {"glDrawPixels, RGB bytes to 16 bits", "pixel", PIXELS, 25, Window(16), DrawPixels},
     {"glReadPixels, RGBA bytes from 32 bits", "pixel", PIXELS, 100, Window(32), ReadPixels},

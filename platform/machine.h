@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -126,6 +127,12 @@ CommandWords TakeCommandWords();  // the same, end to end
 void DiscardCommands(bool discard);
 // The size of the buffers lent from now on, whatever size is asked for; 0 lends what is asked.
 void SetCommandBufferWords(unsigned words);
+
+// ---- The driver
+
+// Where the DLL that KESTREL_DRIVER names lies, once the GL runtime has loaded it: a profiler maps
+// addresses back to the DLL's symbols through it. Empty before, and when the driver is linked in.
+std::span<const uint8_t> DriverImage();
 
 // ---- The registry
 

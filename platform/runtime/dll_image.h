@@ -23,6 +23,7 @@ public:
     DllImage(std::span<const uint8_t> file, const ImportResolver& resolve);
 
     void* Base() const { return memory_.bytes.data(); }
+    std::span<const uint8_t> Bytes() const { return memory_.bytes; }
     void* EntryPoint() const;
     void* Export(std::string_view name) const;
 

@@ -1,4 +1,5 @@
 // Finds the driver: the DLL that KESTREL_DRIVER names, or else the one linked into the program.
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,11 +16,14 @@ DRIVER_EXPORTS(DECLARE_EXPORT)
 namespace machine {
 namespace {
 
+std::atomic<const DllImage*> loadedImage;
+
 DriverExports LoadDriver(const char* path) try {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw BadImage("the file cannot be read");
     const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(file), {});
     const DllImage& image = *new DllImage(bytes, FindSystemImport);  // never unloaded
+    loadedImage = &image;
 
     DriverExports driver{.instance = static_cast<HINSTANCE>(image.Base())};
     driver.enterThread = EnsureThreadBlock;
@@ -34,6 +38,11 @@ DriverExports LoadDriver(const char* path) try {
 }
 
 }  // namespace
+
+std::span<const uint8_t> DriverImage() {
+    const DllImage* image = loadedImage;
+    return image ? image->Bytes() : std::span<const uint8_t>();
+}
 
 DriverExports FindDriverExports() {
     const char* path = std::getenv("KESTREL_DRIVER");

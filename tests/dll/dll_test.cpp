@@ -18,8 +18,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ReadDll() {
-    std::ifstream file(KESTREL_DLL, std::ios::binary);
+Bytes ReadDll(const char* path = KESTREL_DLL) {
+    std::ifstream file(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(file), {});
 }
 
@@ -45,6 +45,20 @@ TEST(Dll, ExportsThePlainNamesAndImportsOnlyFromTheSystem) {
           "DrvSetLayerPaletteEntries", "DrvShareLists", "DrvValidateVersion"})
         EXPECT_NO_THROW(image.Export(name)) << name;
     EXPECT_THROW(image.Export("DrvSwapBuffers"), machine::BadImage);
+}
+
+// The profiler names the DLL's procedures through the symbols of its unstripped twin, which keeps
+// some debugging sections after the others as well.
+TEST(Dll, TheUnstrippedTwinLaysOutItsCodeAlike) {
+    const machine::DllImage dll(ReadDll(), machine::FindSystemImport);
+    const machine::DllImage twin(ReadDll(KESTREL_UNSTRIPPED_DLL), machine::FindSystemImport);
+    const auto offset = [](const machine::DllImage& image, const void* address) {
+        return static_cast<const uint8_t*>(address) - image.Bytes().data();
+    };
+    EXPECT_EQ(offset(dll, dll.EntryPoint()), offset(twin, twin.EntryPoint()));
+    for (const char* name : {"DrvCopyContext", "DrvCreateContext", "DrvGetProcAddress",
+                             "DrvSetContext", "DrvSetLayerPaletteEntries", "DrvValidateVersion"})
+        EXPECT_EQ(offset(dll, dll.Export(name)), offset(twin, twin.Export(name))) << name;
 }
 
 TEST(Dll, ABadImageOrAnUnknownImportIsRefusedByName) {
