@@ -61,17 +61,20 @@ constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
 // `FractionBits`, rounded. Not inlined, so that the multiplies read the texels from memory and the
 // registers are left for the sums.
 template <int Count, int FractionBits>
-[[gnu::noinline]] Texel BlendTexels(const Texel (&texels)[Count], const int32_t (&weights)[Count]) {
+[[gnu::noinline]] void BlendTexels(const Texel (&texels)[Count], const int32_t (&weights)[Count],
+                                   Texel& out) {
     const auto channel = [&]<size_t... I>(uint8_t Texel::*c, std::index_sequence<I...>) {
-        return RoundToByte((... + (texels[I].*c * weights[I])), FractionBits);
+        out.*c = RoundToByte((... + (texels[I].*c * weights[I])), FractionBits);
     };
     constexpr auto EACH = std::make_index_sequence<Count>();
-    return {channel(&Texel::r, EACH), channel(&Texel::g, EACH), channel(&Texel::b, EACH),
-            channel(&Texel::a, EACH)};
+    channel(&Texel::r, EACH);
+    channel(&Texel::g, EACH);
+    channel(&Texel::b, EACH);
+    channel(&Texel::a, EACH);
 }
 
-Texel MixTexels(const Texel& low, const Texel& high, int32_t weight) {
-    return BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight});
+void MixTexels(const Texel& low, const Texel& high, int32_t weight, Texel& out) {
+    BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight}, out);
 }
 
 // The samplers of one way to fetch texels. `Decode`, when there is one, reads the texel at an index
@@ -98,7 +101,7 @@ struct Samplers {
         Texel left, right;
         Fetch(level, object, 0, x.low, left);
         Fetch(level, object, 0, x.high, right);
-        out = MixTexels(left, right, x.weight);
+        MixTexels(left, right, x.weight, out);
     }
 
     // In the order low-low, high-low, low-high, high-high of x and y.
@@ -131,7 +134,7 @@ struct Samplers {
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        out = BlendTexels<4, 2 * WEIGHT_BITS>(corners, {neither, right, high, both});
+        BlendTexels<4, 2 * WEIGHT_BITS>(corners, {neither, right, high, both}, out);
     }
 
     static void Install(TextureObject& object) {
@@ -172,7 +175,7 @@ void FilterTwoLevels(const TextureObject& object, Texel& out, float lambda, floa
     Texel finer, coarser;
     SampleLevel<Sample>(object, level, s, t, finer);
     SampleLevel<Sample>(object, level + 1, s, t, coarser);
-    out = MixTexels(finer, coarser, fixed % FULL_WEIGHT);
+    MixTexels(finer, coarser, fixed % FULL_WEIGHT, out);
 }
 
 constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
