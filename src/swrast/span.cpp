@@ -47,19 +47,21 @@ constexpr auto ShadeSpanIndexSmooth = ShadeSpan<1, true>;
 constexpr auto ShadeSpanIndexFlat = ShadeSpan<1, false>;
 
 // Multiplying out each pixel's terms keeps rounding from adding up to texels along a wide span.
-template <bool Masked>
+template <bool Masked, bool Scale>
 bool TextureSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     const TextureTerms &start = span.tex, &step = span.texStep;
     for (int i = 0; i < span.length; i++) {
         if (!IsCovered<Masked>(span, i)) continue;
         const float n = float(i);
-        ApplyTexture(ctx, span.colorArray[i],
-                     {start.s + n * step.s, start.t + n * step.t, start.q + n * step.q,
-                      start.r + n * step.r});
+        ApplyTexture<Scale>(ctx, span.colorArray[i],
+                            {start.s + n * step.s, start.t + n * step.t, start.q + n * step.q,
+                             Scale ? start.r + n * step.r : 0});
     }
     return false;
 }
+constexpr StagePair TextureSpanByScale[] = {{TextureSpan<false, false>, TextureSpan<true, false>},
+                                            {TextureSpan<false, true>, TextureSpan<true, true>}};
 
 template <bool ByDistance, bool Masked>
 bool FogSpan(GLContext& ctx) {
@@ -102,7 +104,7 @@ void AppendShadingStages(const GLContext& ctx, const StageChain& chain) {
                                 ? (smooth ? ShadeSpanRgbaSmooth : ShadeSpanRgbaFlat)
                                 : (smooth ? ShadeSpanIndexSmooth : ShadeSpanIndexFlat);
     chain.append({shade, shade});
-    if (ctx.featureFlags & FEATURE_TEXTURE) chain.append({TextureSpan<false>, TextureSpan<true>});
+    if (ctx.featureFlags & FEATURE_TEXTURE) chain.append(TextureSpanByScale[SamplesByScale(ctx)]);
     if (ctx.featureFlags & FEATURE_PIXEL_FOG)
         chain.append(FogsByDistance(ctx) ? FogSpanPerPixel : FogSpanLinear);
 }

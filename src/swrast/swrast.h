@@ -25,6 +25,8 @@ void PickPointProcs(GLContext& ctx);
 void PickLineProcs(GLContext& ctx);
 void PickTriangleProcs(GLContext& ctx);
 void PickTextureSampling(GLContext& ctx);
+// False when the texture in force is sampled alike at every scale, and needs no level of detail.
+bool SamplesByScale(const GLContext& ctx);
 void PickBlendProcs(GLContext& ctx);
 void PickDepthCompare(GLContext& ctx);
 void BuildAlphaTestTable(GLContext& ctx);

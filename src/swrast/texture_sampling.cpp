@@ -32,8 +32,10 @@ uint32_t ToFixed(float coordinate) {
            (FloatBits(coordinate - float(whole) + FRACTION_BIAS) - FloatBits(FRACTION_BIAS));
 }
 
-int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
-    if (wrap == GL_REPEAT) return ToFixed(coordinate) >> COORDINATE_BITS & (size - 1);
+// An axis either repeats (GL_REPEAT) or is clamped (GL_CLAMP).
+template <bool Repeat>
+int NearestTexel(float coordinate, int size, float sizeFloat) {
+    if (Repeat) return ToFixed(coordinate) >> COORDINATE_BITS & (size - 1);
     return Min<int>(ToFixed(Clamp(coordinate, 0.0f, sizeFloat)) >> COORDINATE_BITS, size - 1);
 }
 
@@ -44,13 +46,13 @@ struct TexelPair {
     bool inside;     // both lie inside the level, if it has no border
 };
 
-inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float sizeFloat) {
-    const bool repeat = wrap == GL_REPEAT;
+template <bool Repeat>
+TexelPair NeighbourTexels(float coordinate, int size, float sizeFloat) {
     const int32_t fixed =
-        ToFixed(repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
-    const int low = fixed >> COORDINATE_BITS, mask = repeat ? size - 1 : -1;
+        ToFixed(Repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
+    const int low = fixed >> COORDINATE_BITS, mask = Repeat ? size - 1 : -1;
     return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS),
-            repeat || (low >= 0 && low + 1 < size)};
+            Repeat || (low >= 0 && low + 1 < size)};
 }
 
 constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
@@ -77,27 +79,28 @@ void MixTexels(const Texel& low, const Texel& high, int32_t weight, Texel& out) 
     BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight}, out);
 }
 
-// The samplers of one way to fetch texels. `Decode`, when there is one, reads the texel at an index
-// of a level without border, which saves the fetch its test wherever the texels lie inside.
-template <TexelFetchProc Fetch, Texel (*Decode)(const uint8_t*, unsigned) = nullptr>
+using DecodeProc = Texel (*)(const uint8_t* texels, unsigned index);
+
+// The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
+// one, reads the texel at an index of a level without border, which saves the fetch its test
+// wherever the texels lie inside.
+template <TexelFetchProc Fetch, DecodeProc Decode, bool RepeatS, bool RepeatT>
 struct Samplers {
     static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
                                 float, Texel& out) {
-        Fetch(level, object, 0,
-              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+        Fetch(level, object, 0, NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat),
+              out);
     }
 
     static void SampleNearest2D(const TextureObject& object, const TextureLevel& level, float u,
                                 float v, Texel& out) {
-        Fetch(level, object,
-              NearestTexel(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat),
-              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+        Fetch(level, object, NearestTexel<RepeatT>(v, level.innerHeight, level.innerHeightFloat),
+              NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat), out);
     }
 
     static void SampleLinear1D(const TextureObject& object, const TextureLevel& level, float u,
                                float, Texel& out) {
-        const TexelPair x =
-            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
+        const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         Texel left, right;
         Fetch(level, object, 0, x.low, left);
         Fetch(level, object, 0, x.high, right);
@@ -105,8 +108,9 @@ struct Samplers {
     }
 
     // In the order low-low, high-low, low-high, high-high of x and y.
-    static void FetchSquare(const TextureObject& object, const TextureLevel& level,
-                            const TexelPair& x, const TexelPair& y, Texel (&corners)[4]) {
+    [[gnu::always_inline]] static void FetchSquare(const TextureObject& object,
+                                                   const TextureLevel& level, const TexelPair& x,
+                                                   const TexelPair& y, Texel (&corners)[4]) {
         if constexpr (Decode != nullptr) {
             if (x.inside && y.inside) {
                 const unsigned low = y.low << level.widthLog2, high = y.high << level.widthLog2;
@@ -125,10 +129,8 @@ struct Samplers {
 
     static void SampleLinear2D(const TextureObject& object, const TextureLevel& level, float u,
                                float v, Texel& out) {
-        const TexelPair x =
-            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
-        const TexelPair y =
-            NeighbourTexels(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat);
+        const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
+        const TexelPair y = NeighbourTexels<RepeatT>(v, level.innerHeight, level.innerHeightFloat);
         Texel corners[4];
         FetchSquare(object, level, x, y, corners);
         const int32_t both = x.weight * y.weight;
@@ -253,24 +255,39 @@ float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
 
+template <TexelFetchProc Fetch, DecodeProc Decode = nullptr>
+void InstallSamplers(TextureObject& object) {
+    constexpr void (*BY_WRAP[2][2])(TextureObject&) = {
+        {Samplers<Fetch, Decode, false, false>::Install,
+         Samplers<Fetch, Decode, false, true>::Install},
+        {Samplers<Fetch, Decode, true, false>::Install,
+         Samplers<Fetch, Decode, true, true>::Install}};
+    BY_WRAP[object.params.wrapS == GL_REPEAT][object.params.wrapT == GL_REPEAT](object);
+}
+
 template <TexelLayout Layout>
 bool InstallIfRanged(TextureObject& object) {
     if (object.levels[0].fetchTexel != FetchTexelRanged<Layout>) return false;
-    Samplers<FetchTexelRanged<Layout>, DecodeTexel<Layout>>::Install(object);
+    InstallSamplers<FetchTexelRanged<Layout>, DecodeTexel<Layout>>(object);
     return true;
 }
 
-// Colour levels without a border have their fetch built into the samplers.
+// Colour levels without a border have their fetch built into the samplers, and so have the wrap
+// modes of all.
 void PickSamplers(TextureObject& object, bool paletted) {
     using enum TexelLayout;
-    if (paletted) return Samplers<FetchPalettedTexel>::Install(object);
+    if (paletted) return InstallSamplers<FetchPalettedTexel>(object);
     for (auto install : {InstallIfRanged<L8>, InstallIfRanged<LA8>, InstallIfRanged<RGB8>,
                          InstallIfRanged<RGBA8>, InstallIfRanged<A8>, InstallIfRanged<I8>})
         if (install(object)) return;
-    Samplers<FetchThroughLevel>::Install(object);
+    InstallSamplers<FetchThroughLevel>(object);
 }
 
 }  // namespace
+
+bool SamplesByScale(const GLContext& ctx) {
+    return ctx.validTexture && ctx.validTexture->sampleFragment != SampleAndApplyOneFilter;
+}
 
 void PickTextureSampling(GLContext& ctx) {
     ctx.textureFragment = ctx.textureRasterFragment = nullptr;
