@@ -25,26 +25,43 @@ bool StippleSpan(GLContext& ctx) {
     return TestBlocks<Masked>(ctx.span, [bits](int, int, uint32_t) { return bits; });
 }
 
+// Three channels leave alpha as it was, for chains that never read it: the x87 then has room on its
+// stack for each channel's value and step.
 template <int Channels, bool Smooth>
 bool ShadeSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     Color color = span.color;
     const Color step = span.colorStep;
     for (Color *out = span.colorArray, *end = out + span.length; out != end; out++) {
-        if constexpr (Channels == 1) {
-            out->r = color.r;
-            if (Smooth) color.r += step.r;
-        } else {
+        if constexpr (Channels == 4) {
             *out = color;
             if (Smooth) color = color + step;
+        } else if constexpr (Channels == 3) {
+            // Each channel stored and stepped in turn, the order that suits the x87 best.
+            out->r = color.r;
+            if (Smooth) color.r += step.r;
+            out->g = color.g;
+            if (Smooth) color.g += step.g;
+            out->b = color.b;
+            if (Smooth) color.b += step.b;
+        } else {
+            out->r = color.r;
+            if (Smooth) color.r += step.r;
         }
     }
     return false;
 }
 constexpr auto ShadeSpanRgbaSmooth = ShadeSpan<4, true>;
+constexpr auto ShadeSpanRgbSmooth = ShadeSpan<3, true>;
 constexpr auto ShadeSpanRgbaFlat = ShadeSpan<4, false>;
 constexpr auto ShadeSpanIndexSmooth = ShadeSpan<1, true>;
 constexpr auto ShadeSpanIndexFlat = ShadeSpan<1, false>;
+
+// Alpha is read by the alpha test, by blending and by a buffer that stores it. The texture
+// environment may combine it, but then only into an alpha that is not read either.
+bool ReadsAlpha(const GLContext& ctx) {
+    return ctx.featureFlags & (FEATURE_ALPHA_TEST | FEATURE_BLEND) || ctx.visual.channelMask[3];
+}
 
 // Multiplying out each pixel's terms keeps rounding from adding up to texels along a wide span.
 template <bool Masked, bool Scale>
@@ -100,8 +117,9 @@ void RunSpanStagesBothBuffers(GLContext& ctx) {
 
 void AppendShadingStages(const GLContext& ctx, const StageChain& chain) {
     const bool smooth = InterpolatesColor(ctx);
+    const SpanStage rgbaSmooth = ReadsAlpha(ctx) ? ShadeSpanRgbaSmooth : ShadeSpanRgbSmooth;
     const SpanStage shade = ctx.featureFlags & FEATURE_RGBA
-                                ? (smooth ? ShadeSpanRgbaSmooth : ShadeSpanRgbaFlat)
+                                ? (smooth ? rgbaSmooth : ShadeSpanRgbaFlat)
                                 : (smooth ? ShadeSpanIndexSmooth : ShadeSpanIndexFlat);
     chain.append({shade, shade});
     if (ctx.featureFlags & FEATURE_TEXTURE) chain.append(TextureSpanByScale[SamplesByScale(ctx)]);
