@@ -1,6 +1,7 @@
 // Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 #include "swrast/swrast.h"
@@ -79,12 +80,10 @@ void MixTexels(const Texel& low, const Texel& high, int32_t weight, Texel& out) 
     BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight}, out);
 }
 
-using DecodeProc = Texel (*)(const uint8_t* texels, unsigned index);
-
 // The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
 // one, reads the texel at an index of a level without border, which saves the fetch its test
 // wherever the texels lie inside.
-template <TexelFetchProc Fetch, DecodeProc Decode, bool RepeatS, bool RepeatT>
+template <TexelFetchProc Fetch, auto Decode, bool RepeatS, bool RepeatT>
 struct Samplers {
     static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
                                 float, Texel& out) {
@@ -111,7 +110,7 @@ struct Samplers {
     [[gnu::always_inline]] static void FetchSquare(const TextureObject& object,
                                                    const TextureLevel& level, const TexelPair& x,
                                                    const TexelPair& y, Texel (&corners)[4]) {
-        if constexpr (Decode != nullptr) {
+        if constexpr (!std::is_null_pointer_v<decltype(Decode)>) {
             if (x.inside && y.inside) {
                 const unsigned low = y.low << level.widthLog2, high = y.high << level.widthLog2;
                 corners[0] = Decode(level.texels, low + x.low);
@@ -255,7 +254,7 @@ float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
 
-template <TexelFetchProc Fetch, DecodeProc Decode = nullptr>
+template <TexelFetchProc Fetch, auto Decode = nullptr>
 void InstallSamplers(TextureObject& object) {
     constexpr void (*BY_WRAP[2][2])(TextureObject&) = {
         {Samplers<Fetch, Decode, false, false>::Install,
