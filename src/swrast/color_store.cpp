@@ -71,12 +71,17 @@ bool PackSpan16(GLContext& ctx) {
     const SpanState& span = ctx.span;
     const Rgb16Packer<Rgb565> pack(*span.targetBuffer);
     const auto& bias = DITHER_BIAS[unsigned(span.y) % DITHER_PERIOD];
-    uint16_t* row = span.targetBuffer->address<uint16_t>(0, span.y);
-    const Color* color = span.colorArray;
-    const unsigned first = span.x, end = first + span.length;
-    for (unsigned x = first; x != end; x++, color++)
-        if (IsCovered<Masked>(span, x - first))
-            row[x] = Dither ? pack(*color, bias[x % DITHER_PERIOD]) : pack(*color);
+    uint16_t* row = span.targetBuffer->address<uint16_t>(span.x, span.y);
+    const Color* colors = span.colorArray;
+    const int length = span.length;
+    // Dithered, the pixels go by their column of the matrix, each pass with its own bias.
+    constexpr int STRIDE = Dither ? DITHER_PERIOD : 1;
+    for (int column = 0; column < STRIDE; column++) {
+        const float columnBias = bias[unsigned(span.x + column) % DITHER_PERIOD];
+        for (int i = column; i < length; i += STRIDE)
+            if (IsCovered<Masked>(span, i))
+                row[i] = Dither ? pack(colors[i], columnBias) : pack(colors[i]);
+    }
     return false;
 }
 // By whether the layout is 5:6:5.

@@ -68,10 +68,11 @@ template <bool Masked, bool Scale>
 bool TextureSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     const TextureTerms &start = span.tex, &step = span.texStep;
-    for (int i = 0; i < span.length; i++) {
+    Color* color = span.colorArray;
+    for (int i = 0; i < span.length; i++, color++) {
         if (!IsCovered<Masked>(span, i)) continue;
         const float n = float(i);
-        ApplyTexture<Scale>(ctx, span.colorArray[i],
+        ApplyTexture<Scale>(ctx, *color,
                             {start.s + n * step.s, start.t + n * step.t, start.q + n * step.q,
                              Scale ? start.r + n * step.r : 0});
     }
