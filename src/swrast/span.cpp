@@ -57,12 +57,6 @@ constexpr auto ShadeSpanRgbaFlat = ShadeSpan<4, false>;
 constexpr auto ShadeSpanIndexSmooth = ShadeSpan<1, true>;
 constexpr auto ShadeSpanIndexFlat = ShadeSpan<1, false>;
 
-// Alpha is read by the alpha test, by blending and by a buffer that stores it. The texture
-// environment may combine it, but then only into an alpha that is not read either.
-bool ReadsAlpha(const GLContext& ctx) {
-    return ctx.featureFlags & (FEATURE_ALPHA_TEST | FEATURE_BLEND) || ctx.visual.channelMask[3];
-}
-
 // Multiplying out each pixel's terms keeps rounding from adding up to texels along a wide span.
 template <bool Masked, bool Scale>
 bool TextureSpan(GLContext& ctx) {
@@ -115,6 +109,10 @@ void RunSpanStagesBothBuffers(GLContext& ctx) {
 }
 
 }  // namespace
+
+bool ReadsAlpha(const GLContext& ctx) {
+    return ctx.featureFlags & (FEATURE_ALPHA_TEST | FEATURE_BLEND) || ctx.visual.channelMask[3];
+}
 
 void AppendShadingStages(const GLContext& ctx, const StageChain& chain) {
     const bool smooth = InterpolatesColor(ctx);

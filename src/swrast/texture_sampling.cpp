@@ -60,24 +60,49 @@ constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
     return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
 }
 
+// The channels that a texture's format has, and so all that its environment reads.
+enum TexelChannels : uint8_t {
+    CHANNELS_RGBA,
+    CHANNELS_RGB,
+    CHANNELS_RED,  // luminance and intensity
+    CHANNELS_RED_ALPHA,
+    CHANNELS_ALPHA,
+};
+
 // Each channel is the sum of the texels' channels by their weights, which add up to 1 in
 // `FractionBits`, rounded. Not inlined, so that the multiplies read the texels from memory and the
 // registers are left for the sums.
-template <int Count, int FractionBits>
+template <int Count, int FractionBits, TexelChannels Channels>
 [[gnu::noinline]] void BlendTexels(const Texel (&texels)[Count], const int32_t (&weights)[Count],
                                    Texel& out) {
     const auto channel = [&]<size_t... I>(uint8_t Texel::*c, std::index_sequence<I...>) {
         out.*c = RoundToByte((... + (texels[I].*c * weights[I])), FractionBits);
     };
     constexpr auto EACH = std::make_index_sequence<Count>();
-    channel(&Texel::r, EACH);
-    channel(&Texel::g, EACH);
-    channel(&Texel::b, EACH);
-    channel(&Texel::a, EACH);
+    constexpr bool COLOR = Channels == CHANNELS_RGBA || Channels == CHANNELS_RGB;
+    constexpr bool ALPHA = Channels != CHANNELS_RGB && Channels != CHANNELS_RED;
+    if (Channels != CHANNELS_ALPHA) channel(&Texel::r, EACH);
+    if (COLOR) channel(&Texel::g, EACH), channel(&Texel::b, EACH);
+    if (ALPHA) channel(&Texel::a, EACH);
 }
 
-void MixTexels(const Texel& low, const Texel& high, int32_t weight, Texel& out) {
-    BlendTexels<2, WEIGHT_BITS>({low, high}, {FULL_WEIGHT - weight, weight}, out);
+// By TexelChannels.
+template <int Count, int FractionBits>
+constexpr decltype(&BlendTexels<Count, FractionBits, CHANNELS_RGBA>) TEXEL_BLENDS[] = {
+    BlendTexels<Count, FractionBits, CHANNELS_RGBA>, BlendTexels<Count, FractionBits, CHANNELS_RGB>,
+    BlendTexels<Count, FractionBits, CHANNELS_RED>,
+    BlendTexels<Count, FractionBits, CHANNELS_RED_ALPHA>,
+    BlendTexels<Count, FractionBits, CHANNELS_ALPHA>};
+
+template <int Count, int FractionBits>
+void MixChannels(const TextureObject& object, const Texel (&texels)[Count],
+                 const int32_t (&weights)[Count], Texel& out) {
+    TEXEL_BLENDS<Count, FractionBits>[object.mixedChannels](texels, weights, out);
+}
+
+void MixTexels(const TextureObject& object, const Texel& low, const Texel& high, int32_t weight,
+               Texel& out) {
+    MixChannels<2, WEIGHT_BITS>(object, {low, high}, {FULL_WEIGHT - weight, weight}, out);
 }
 
 // The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
@@ -103,7 +128,7 @@ struct Samplers {
         Texel left, right;
         Fetch(level, object, 0, x.low, left);
         Fetch(level, object, 0, x.high, right);
-        MixTexels(left, right, x.weight, out);
+        MixTexels(object, left, right, x.weight, out);
     }
 
     // In the order low-low, high-low, low-high, high-high of x and y.
@@ -135,7 +160,7 @@ struct Samplers {
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        BlendTexels<4, 2 * WEIGHT_BITS>(corners, {neither, right, high, both}, out);
+        MixChannels<4, 2 * WEIGHT_BITS>(object, corners, {neither, right, high, both}, out);
     }
 
     static void Install(TextureObject& object) {
@@ -176,7 +201,7 @@ void FilterTwoLevels(const TextureObject& object, Texel& out, float lambda, floa
     Texel finer, coarser;
     SampleLevel<Sample>(object, level, s, t, finer);
     SampleLevel<Sample>(object, level + 1, s, t, coarser);
-    MixTexels(finer, coarser, fixed % FULL_WEIGHT, out);
+    MixTexels(object, finer, coarser, fixed % FULL_WEIGHT, out);
 }
 
 constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
@@ -282,6 +307,24 @@ void PickSamplers(TextureObject& object, bool paletted) {
     InstallSamplers<FetchThroughLevel>(object);
 }
 
+// The format as far as its alpha matters: GL_DECAL colours an RGBA fragment by the texel's alpha.
+GLenum SeenFormat(const GLContext& ctx, GLenum format) {
+    if (ReadsAlpha(ctx) || ctx.state.texture.env.mode == GL_DECAL) return format;
+    if (format == GL_RGBA) return GL_RGB;
+    return format == GL_LUMINANCE_ALPHA || format == GL_INTENSITY ? GL_LUMINANCE : format;
+}
+
+TexelChannels ChannelsOf(GLenum format) {
+    switch (format) {
+        case GL_RGB: return CHANNELS_RGB;
+        case GL_LUMINANCE:
+        case GL_INTENSITY: return CHANNELS_RED;
+        case GL_LUMINANCE_ALPHA: return CHANNELS_RED_ALPHA;
+        case GL_ALPHA: return CHANNELS_ALPHA;
+        default: return CHANNELS_RGBA;
+    }
+}
+
 }  // namespace
 
 bool SamplesByScale(const GLContext& ctx) {
@@ -314,7 +357,9 @@ void PickTextureSampling(GLContext& ctx) {
     object.borderTexel = BorderTexel(object);
     const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
     const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
-    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, format);
+    const GLenum seen = SeenFormat(ctx, format);
+    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
+    object.mixedChannels = ChannelsOf(seen);
     PickSamplers(object, paletted);
     object.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
     object.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);
