@@ -5,8 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +38,8 @@ void AnswerBusy(unsigned times);
 void AnswerNewBuffer(unsigned times);
 // Withdraws all of the above.
 void StopFailing();
+// Whether any of the above is still to come.
+bool FaultsPending();
 
 // These count from the start of the program, failed calls included.
 unsigned CallCount(Call call);
@@ -70,8 +74,11 @@ inline constexpr unsigned VIDEO_MEMORY_BYTES = 32 << 20;
 // Shrinks (or grows again) the board's memory so that `bytes` are free beside the live surfaces.
 void SetFreeVideoMemory(unsigned bytes);
 unsigned FreeVideoMemory();
+// The board's memory with the live surfaces: VIDEO_MEMORY_BYTES until it is shrunk.
+unsigned VideoMemoryBytes();
 // The board has no non-local memory until it is given some.
 void SetNonLocalMemory(unsigned bytes);
+unsigned NonLocalMemoryBytes();
 // Every video-memory surface, the primary too, is lost with its pixels, and so is the chip's state.
 void LoseSurfaces();
 
@@ -90,15 +97,20 @@ DisplayMode CurrentDisplayMode();
 // the current one.
 void ChangeDisplayMode(DisplayMode mode);
 
-// Sends SC_SCREENSAVE and loses the surfaces, which cannot be restored until the saver stops.
+// Sends every window SC_SCREENSAVE. The saver starts as soon as one of them passes it on to
+// DefWindowProcA, or at once without a window, and loses the surfaces, which cannot be restored
+// until it stops. A program refuses the saver by keeping the command from DefWindowProcA.
 void StartScreenSaver();
-// Sends every window WM_NCPAINT.
+// Stops the saver if it runs, and sends every window WM_NCPAINT.
 void StopScreenSaver();
+bool ScreenSaverRuns();
 
 // Lays another program's window over a rectangle of the screen and paints it, without moving the
 // focus (SetFocus does that). MoveWindow moves it, DestroyWindow takes it away.
 inline constexpr COLORREF COVER_COLOR = RGB(255, 0, 255);
 HWND Cover(const RECT& screenRect, COLORREF color = COVER_COLOR);
+// Every window that has not been destroyed, covers included, the topmost first.
+std::vector<HWND> AllWindows();
 
 // Paints the screen regardless of windows, so that stray drawing shows.
 void FillScreen(COLORREF color);
@@ -123,10 +135,13 @@ void RecordCommands();
 // The buffers submitted since recording began or since the last call; recording goes on.
 std::vector<CommandWords> TakeCommandBuffers();
 CommandWords TakeCommandWords();  // the same, end to end
-// While set, buffers are accepted (and recorded) but never reach the chip.
+// While set, buffers are accepted (and recorded) but never reach the chip. KESTREL_CHIP sets it
+// at the start.
 void DiscardCommands(bool discard);
+bool DiscardsCommands();
 // The size of the buffers lent from now on, whatever size is asked for; 0 lends what is asked.
 void SetCommandBufferWords(unsigned words);
+unsigned CommandBufferWords();
 
 // ---- The driver
 
@@ -139,5 +154,7 @@ std::span<const uint8_t> DriverImage();
 // Sets a string value of HKEY_CURRENT_CONFIG\Display\Settings, which exists once it has one.
 void SetRegistryValue(std::string_view name, std::string_view text, bool terminated = true);
 void ClearRegistry();
+// By name, each value with its terminating zero if it has one.
+std::map<std::string, std::string> RegistryValues();
 
 }  // namespace machine

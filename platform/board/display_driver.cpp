@@ -260,4 +260,9 @@ void SetCommandBufferWords(unsigned words) {
     State().bufferWords = words;
 }
 
+unsigned CommandBufferWords() {
+    MachineLock lock;
+    return State().bufferWords;
+}
+
 }  // namespace machine

@@ -132,4 +132,9 @@ void DiscardCommands(bool discard) {
     The<Engine>().discarding = discard;
 }
 
+bool DiscardsCommands() {
+    MachineLock lock;
+    return The<Engine>().discarding;
+}
+
 }  // namespace machine

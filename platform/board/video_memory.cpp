@@ -229,9 +229,19 @@ unsigned FreeVideoMemory() {
     return The<VideoMemory>().localBudget.Free();
 }
 
+unsigned VideoMemoryBytes() {
+    MachineLock lock;
+    return TotalVideoMemory();
+}
+
 void SetNonLocalMemory(unsigned bytes) {
     MachineLock lock;
     The<VideoMemory>().nonLocalBudget.total = bytes;
+}
+
+unsigned NonLocalMemoryBytes() {
+    MachineLock lock;
+    return The<VideoMemory>().nonLocalBudget.total;
 }
 
 }  // namespace machine

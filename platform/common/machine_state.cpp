@@ -1,6 +1,7 @@
 // The machine's accounts and injected faults.
 #include "common/machine_state.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ public:
         remaining_ = times;
     }
     void Disarm() { remaining_ = 0; }
+    bool Armed() const { return remaining_ != 0; }
     unsigned Calls() const { return calls_; }
 
     bool Fires() {
@@ -104,6 +106,14 @@ void StopFailing() {
     for (auto& [subCode, trigger] : faults.escapes) trigger.Disarm();
     faults.busy.Disarm();
     faults.newBuffer.Disarm();
+}
+
+bool FaultsPending() {
+    MachineLock lock;
+    const Faults& faults = The<Faults>();
+    const auto armed = [](const auto& entry) { return entry.second.Armed(); };
+    return std::ranges::any_of(faults.calls, armed) || std::ranges::any_of(faults.escapes, armed) ||
+           faults.busy.Armed() || faults.newBuffer.Armed();
 }
 
 unsigned CallCount(Call call) {

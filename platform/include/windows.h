@@ -90,6 +90,7 @@ typedef struct _GUID {
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_DATA 13L
 #define ERROR_MORE_DATA 234L
 
 /* Kernel */

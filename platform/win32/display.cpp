@@ -51,14 +51,25 @@ void ChangeDisplayMode(DisplayMode mode) {
     Broadcast(WM_DISPLAYCHANGE, mode.bitsPerPixel, MAKELPARAM(mode.width, mode.height));
 }
 
-void StartScreenSaver() {
-    Broadcast(WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+void RunScreenSaver() {
+    if (ScreenSaverRuns()) return;
     Disrupt([](DisplayHistory& history) { history.screenSaverRuns = true; });
 }
 
+// A saver that nobody is asked about has nobody to refuse it.
+void StartScreenSaver() {
+    if (!Broadcast(WM_SYSCOMMAND, SC_SCREENSAVE, 0)) RunScreenSaver();
+}
+
 void StopScreenSaver() {
-    Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
+    if (ScreenSaverRuns())
+        Disrupt([](DisplayHistory& history) { history.screenSaverRuns = false; });
     Broadcast(WM_NCPAINT, WHOLE_FRAME, 0);
+}
+
+bool ScreenSaverRuns() {
+    MachineLock lock;
+    return Display().screenSaverRuns;
 }
 
 void FillScreen(COLORREF color) {

@@ -12,4 +12,7 @@ struct DisplayHistory {
 // Needs the machine lock.
 const DisplayHistory& Display();
 
+// What DefWindowProcA does with SC_SCREENSAVE: starts the screen saver unless it runs.
+void RunScreenSaver();
+
 }  // namespace machine

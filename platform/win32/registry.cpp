@@ -71,3 +71,9 @@ void machine::ClearRegistry() {
     MachineLock lock;
     The<Registry>().values.clear();
 }
+
+std::map<std::string, std::string> machine::RegistryValues() {
+    MachineLock lock;
+    const auto& values = The<Registry>().values;
+    return {values.begin(), values.end()};
+}

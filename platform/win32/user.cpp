@@ -9,6 +9,7 @@
 #include "board/engine.h"
 #include "board/video_memory.h"
 #include "common/machine_state.h"
+#include "win32/display.h"
 #include "win32/gdi.h"
 
 using namespace machine;
@@ -18,6 +19,8 @@ namespace {
 constexpr int DEFAULT_WIDTH = 640;
 constexpr int DEFAULT_HEIGHT = 480;
 constexpr char COVER_CLASS[] = "Cover";
+// The system keeps the low bits of a system command for itself.
+constexpr WPARAM SYSTEM_COMMAND_MASK = 0xFFF0;
 
 struct WindowClass {
     WNDPROC procedure;
@@ -126,13 +129,10 @@ void PaintCovers() {
     }
 }
 
-void Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
-    std::vector<HWND> handles;
-    {
-        MachineLock lock;
-        for (const Window& window : Windows()) handles.push_back(window.handle);
-    }
+size_t Broadcast(UINT message, WPARAM wParam, LPARAM lParam) {
+    const std::vector<HWND> handles = AllWindows();
     for (const HWND handle : handles) SendMessageA(handle, message, wParam, lParam);
+    return handles.size();
 }
 
 HWND Cover(const RECT& screenRect, COLORREF color) {
@@ -143,6 +143,13 @@ HWND Cover(const RECT& screenRect, COLORREF color) {
     lock.unlock();
     ShowWindow(handle, SW_SHOWNOACTIVATE);
     return handle;
+}
+
+std::vector<HWND> AllWindows() {
+    MachineLock lock;
+    std::vector<HWND> handles;
+    for (const Window& window : Windows()) handles.push_back(window.handle);
+    return handles;
 }
 
 }  // namespace machine
@@ -283,8 +290,10 @@ int WINAPI GetSystemMetrics(int index) {
     return index == SM_CXSCREEN ? mode.width : index == SM_CYSCREEN ? mode.height : 0;
 }
 
-LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM lParam) {
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) DestroyWindow(handle);
+    if (message == WM_SYSCOMMAND && (wParam & SYSTEM_COMMAND_MASK) == SC_SCREENSAVE)
+        RunScreenSaver();
     if (message == WM_WINDOWPOSCHANGED && lParam) {
         const auto& position = *reinterpret_cast<const WINDOWPOS*>(lParam);
         SendMessageA(handle, WM_MOVE, 0, MAKELPARAM(position.x, position.y));

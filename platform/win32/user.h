@@ -29,7 +29,7 @@ RECT ScreenBounds();
 Region VisibleRegion(const Window& window);
 void PaintCovers();
 
-// Sends to every window. Not under the machine lock.
-void Broadcast(UINT message, WPARAM wParam, LPARAM lParam);
+// Sends to every window, and says to how many. Not under the machine lock.
+size_t Broadcast(UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace machine

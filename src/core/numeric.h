@@ -12,10 +12,6 @@ inline constexpr uint32_t FLOAT_MAGNITUDE = 0x7FFFFFFF;
 // 1.5 x 2^23: adding it leaves the nearest integer in the low bits of the mantissa.
 inline constexpr float ROUNDING_BIAS = 12582912.0f;
 
-// The largest scale that keeps 1.0 inside 32 bits in single precision, and its inverse.
-inline constexpr float UINT_SCALE = 4294964992.0f;
-inline constexpr float INVERSE_UINT_SCALE = std::bit_cast<float>(0x2F800005);
-
 inline constexpr float RADIANS_PER_DEGREE = 0.017453292f;
 
 constexpr uint32_t FloatBits(float value) { return std::bit_cast<uint32_t>(value); }
@@ -65,6 +61,62 @@ template <class T>
 constexpr T Clamp(T value, T low, T high) {
     return value > low ? (value < high ? value : high) : low;
 }
+
+// The 32-bit integer forms of a value from 0 to 1 (or -1 to 1): GL's mapping of 1.0 to the largest
+// integer, 2^32 - 1 or 2^31 - 1, and of -1.0 to -2^31. The product with 2^32 - 1 needs 56 bits,
+// more than a double holds, so it is formed from the float's bits in integers: the result is exact
+// and the same on the x87 and with SSE. Values beyond the range saturate; a NaN gives 0.
+namespace unit_detail {
+
+inline constexpr uint32_t ONE_BITS = 0x3F800000, INFINITY_BITS = 0x7F800000;
+
+struct Scaled {
+    uint64_t product;  // the magnitude x (2^32 - 1) x 2^shift
+    int shift;
+};
+
+// For a magnitude below 1, so that the shift is at least 24.
+constexpr Scaled ScaleMagnitude(uint32_t bits) {
+    constexpr int MANTISSA_BITS = 23, EXPONENT_BIAS = 127;
+    constexpr uint32_t MANTISSA = (1u << MANTISSA_BITS) - 1;
+    const int exponent = int(bits >> MANTISSA_BITS);
+    const uint64_t mantissa = exponent ? (bits & MANTISSA) | (MANTISSA + 1) : bits;
+    return {mantissa * UINT32_MAX, EXPONENT_BIAS + MANTISSA_BITS - Max(exponent, 1)};
+}
+
+}  // namespace unit_detail
+
+// The nearest integer to value x (2^32 - 1), ties to even.
+constexpr uint32_t UnitToUnsigned(float value) {
+    using namespace unit_detail;
+    const uint32_t bits = FloatBits(value);
+    if ((bits & FLOAT_SIGN) || bits > INFINITY_BITS) return 0;
+    if (bits >= ONE_BITS) return UINT32_MAX;
+    const auto [product, shift] = ScaleMagnitude(bits);
+    if (shift > 56) return 0;  // the product is below 2^56, so this is below one half
+    const uint64_t below = product >> shift, rest = product - (below << shift);
+    const uint64_t half = uint64_t(1) << (shift - 1);
+    return uint32_t(below + (rest > half || (rest == half && (below & 1)) ? 1 : 0));
+}
+
+// The integer nearest to ((2^32 - 1) x value - 1) / 2, halves up: value x (2^32 - 1) / 2 rounded
+// down.
+constexpr int32_t UnitToInt(float value) {
+    using namespace unit_detail;
+    const uint32_t bits = FloatBits(value), magnitude = bits & FLOAT_MAGNITUDE;
+    const bool negative = bits & FLOAT_SIGN;
+    if (magnitude > INFINITY_BITS) return 0;
+    if (magnitude >= ONE_BITS) return negative ? INT32_MIN : INT32_MAX;
+    const auto [product, shift] = ScaleMagnitude(magnitude);
+    if (shift >= 63) return negative && product ? -1 : 0;  // below one half
+    const uint64_t halved = product >> (shift + 1);
+    if (!negative) return int32_t(halved);
+    const bool inexact = product & ((uint64_t(1) << (shift + 1)) - 1);
+    return -int32_t(halved + (inexact ? 1 : 0));
+}
+
+// c / (2^32 - 1), so that the largest integer is exactly 1.
+constexpr float UnsignedToUnit(uint32_t c) { return float(c / double(UINT32_MAX)); }
 
 // `multiple` is a power of two.
 template <class T>

@@ -181,8 +181,11 @@ const uint8_t* BeginCached(GLContext& ctx, ContextProc load, const uint8_t* data
 
 void ExecuteListFirstRun(GLContext& ctx, DisplayList& list) {
     if (!CachedPathAllowed(ctx, list)) return RunPlainStream(list);
+    // Its commands draw the list all the same, so that no error is due. Nor is the room sought
+    // again at every call: a list defined anew has its own chance.
     if (!AllocateCaptureStorage(ctx, list)) {
-        RecordError(GL_OUT_OF_MEMORY);
+        ctx.listFree(&ctx, std::exchange(list.streams[CAPTURE_STREAM], nullptr));
+        list.execute = ExecutePlainList;
         return RunPlainStream(list);
     }
     RunWithBlocks(ctx, list, CAPTURE_STREAM);
@@ -190,6 +193,8 @@ void ExecuteListFirstRun(GLContext& ctx, DisplayList& list) {
     list.capturedRgba = ctx.visual.rgba;
     list.execute = ExecuteCachedList;
 }
+
+void ExecutePlainList(GLContext&, DisplayList& list) { RunPlainStream(list); }
 
 void ExecuteCachedList(GLContext& ctx, DisplayList& list) {
     if (CachedPathAllowed(ctx, list) && list.capturedRgba == ctx.visual.rgba)

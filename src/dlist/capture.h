@@ -5,9 +5,11 @@
 
 namespace kestrel {
 
-// The values of DisplayList::execute, before and after the capture.
+// The values of DisplayList::execute, before and after the capture, and for a list whose
+// vertices found no room.
 void ExecuteListFirstRun(GLContext& ctx, DisplayList& list);
 void ExecuteCachedList(GLContext& ctx, DisplayList& list);
+void ExecutePlainList(GLContext& ctx, DisplayList& list);
 
 // The executors of a captured primitive in the capture stream. Its mode is in its block.
 const uint8_t* CaptureBegin(const uint8_t* data);

@@ -53,7 +53,8 @@ struct DisplayList : NamedObject {
     void (*free)(GLContext&, DisplayList&);
     std::atomic<bool> claimed;
     void (*execute)(GLContext&, DisplayList&);  // for the run that holds the claim
-    ListStream streams[STREAM_KINDS];  // none if empty; the capture stream goes once it has run
+    // None if empty. The capture stream goes once it has run, or could not for want of memory.
+    ListStream streams[STREAM_KINDS];
     ListFlags flags;
     PrimitiveBlock* firstBlock;
     PrimitiveBlock* cursor;  // the block of the run's next primitive

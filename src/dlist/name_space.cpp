@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "core/protocol.h"
 #include "dlist/name_space_tree.h"
@@ -135,15 +136,26 @@ struct HighByteFirst {
     uint8_t bytes[Size];
 };
 
+// What an element adds to the list base; none when it names no list.
 template <class Element>
-GLuint NameOffset(Element element) {
+std::optional<GLuint> NameOffset(Element element) {
     return GLuint(element);
 }
 
-GLuint NameOffset(GLfloat element) { return GLuint(RoundToInt(element)); }
+// The nearest integer, ties to even. Beyond the offsets that the 32-bit types give, -2^31 to
+// 2^32 - 1, and for a NaN, there is none.
+std::optional<GLuint> NameOffset(GLfloat element) {
+    constexpr float LOWEST = -2147483648.0f, BEYOND = 4294967296.0f;
+    constexpr float HALVES = 4194304.0f;  // 2^22: from here on only whole numbers and halves
+    if (!(element >= LOWEST && element < BEYOND)) return std::nullopt;
+    if (element > -HALVES && element < HALVES) return GLuint(RoundToInt(element));
+    const int64_t whole = int64_t(element);  // exact, toward zero
+    const bool oddHalf = float(whole) != element && (whole & 1);
+    return GLuint(oddHalf ? whole + (element < 0 ? -1 : 1) : whole);
+}
 
 template <int Size>
-GLuint NameOffset(HighByteFirst<Size> element) {
+std::optional<GLuint> NameOffset(HighByteFirst<Size> element) {
     GLuint offset = 0;
     for (const uint8_t byte : element.bytes) offset = offset << 8 | byte;
     return offset;
@@ -157,9 +169,12 @@ void TranslateNames(NameSpace& space, int count, GLuint base, const void* data,
         Element element;
         std::memcpy(&element, static_cast<const uint8_t*>(data) + i * sizeof element,
                     sizeof element);
-        const GLuint name = base + NameOffset(element);
-        if (!range || !range->contains(name)) range = FindRange(space, name);
-        objects[i] = range && range->objects ? *Slot(*range, name) : space.type->emptyObject;
+        objects[i] = space.type->emptyObject;
+        if (const std::optional<GLuint> offset = NameOffset(element)) {
+            const GLuint name = base + *offset;
+            if (!range || !range->contains(name)) range = FindRange(space, name);
+            if (range && range->objects) objects[i] = *Slot(*range, name);
+        }
         ++objects[i]->refcount;
     }
 }

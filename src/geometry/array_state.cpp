@@ -122,7 +122,9 @@ void SetBatchFlag(VertexArrayState& arrays, uint32_t flag, bool set) {
 void PickVertexCulling(GLContext& ctx) {
     VertexArrayState& arrays = ctx.arrays;
     const bool cull = ctx.state.enables & ENABLE_CULL_VERTEX;
-    const Vec4& eye = ctx.cullUseObject ? ctx.cullObjectPosition : ctx.cullEyePosition;
+    const TransformAttribs& transform = ctx.state.transform;
+    const Vec4& eye =
+        transform.cullUseObject ? transform.cullObjectPosition : transform.cullEyePosition;
     SetBatchFlag(arrays, BATCH_CULL_VERTEX, cull);
     SetBatchFlag(arrays, BATCH_CULL_EYE_IS_POINT, cull && eye.w != 0);
     const GLenum face = ctx.state.polygon.cullFace;

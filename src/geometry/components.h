@@ -30,7 +30,7 @@ constexpr float NormalizedComponent(T c) {
     } else if constexpr (std::is_same_v<T, GLushort>) {
         return c * (1.0f / std::numeric_limits<GLushort>::max());
     } else {
-        return float(c) * INVERSE_UINT_SCALE;
+        return UnsignedToUnit(c);
     }
 }
 

@@ -219,24 +219,36 @@ struct MeshBounds {
     GridIndex i1, i2, j1, j2;
 };
 
-// Remembers the point last evaluated in each column, since neighbouring rows share them.
+// A line mesh walks rows of u and a filled one rows of v; the other index is the column.
+enum MeshRows { ROWS_OF_U, ROWS_OF_V };
+
+// Remembers a point evaluated in each column, since neighbouring rows share them.
+template <MeshRows Rows>
 class MeshCache {
 public:
-    MeshCache(GLContext& ctx, const MeshBounds& bounds) : ctx(ctx), firstColumn(bounds.j1) {
-        const GridIndex used = Min<GridIndex>(bounds.j2 - bounds.j1 + 1, MESH_CACHE_SIZE);
-        for (int j = 0; j < used; j++) columns[j].row = bounds.i1 - 1;
+    MeshCache(GLContext& ctx, const MeshBounds& bounds)
+        : ctx(ctx), firstColumn(Rows == ROWS_OF_U ? bounds.j1 : bounds.i1) {
+        const GridIndex lastColumn = Rows == ROWS_OF_U ? bounds.j2 : bounds.i2;
+        const GridIndex used = Min<GridIndex>(lastColumn - firstColumn + 1, MESH_CACHE_SIZE);
+        for (int c = 0; c < used; c++) columns[c].row = NO_ROW;
     }
 
-    void Emit(GridIndex i, GridIndex j) {
-        const float u = GridPoint(ctx.state.eval.grid2U, i);
-        const float v = GridPoint(ctx.state.eval.grid2V, j);
-        if (j - firstColumn >= MESH_CACHE_SIZE) return EmitMap2Vertex(ctx, u, v);
-        Column& column = columns[j - firstColumn];
-        if (column.row != i) column = {i, EvaluateSurfacePoint(ctx, u, v)};
-        ReplayMeshPoint(ctx, column.point);
+    // The point at (i, j): the one kept in its column, or a new one, which is kept when `keep`.
+    MeshPointRecord Take(GridIndex i, GridIndex j, bool keep = true) {
+        const GridIndex row = Rows == ROWS_OF_U ? i : j;
+        const GridIndex column = (Rows == ROWS_OF_U ? j : i) - firstColumn;
+        if (column < MESH_CACHE_SIZE && columns[column].row == row) return columns[column].point;
+        const MeshPointRecord point = EvaluateSurfacePoint(ctx, GridPoint(ctx.state.eval.grid2U, i),
+                                                           GridPoint(ctx.state.eval.grid2V, j));
+        if (keep && column < MESH_CACHE_SIZE) columns[column] = {row, point};
+        return point;
     }
+
+    void Emit(GridIndex i, GridIndex j) { ReplayMeshPoint(ctx, Take(i, j)); }
 
 private:
+    static constexpr GridIndex NO_ROW = INT64_MIN;
+
     struct Column {
         GridIndex row;
         MeshPointRecord point;
@@ -255,19 +267,23 @@ void EvalMesh2Point(GLContext& ctx, const MeshBounds& bounds) {
             EmitMap2Vertex(ctx, GridPoint(eval.grid2U, i), GridPoint(eval.grid2V, j));
 }
 
+// GL's quad strips, between rows j and j + 1 of v along u, so that each quad is split and faced
+// as GL's own would be. The rows are taken from the largest v down; each keeps its lower points
+// for the next.
 void EvalMesh2Fill(GLContext& ctx, const MeshBounds& bounds) {
-    MeshCache mesh(ctx, bounds);
-    for (GridIndex i = bounds.i1; i < bounds.i2; i++) {
+    MeshCache<ROWS_OF_V> mesh(ctx, bounds);
+    for (GridIndex j = bounds.j2 - 1; j >= bounds.j1; j--) {
         const ScopedPrimitive primitive(ctx, GL_QUAD_STRIP);
-        for (GridIndex j = bounds.j2; j >= bounds.j1; j--) {
-            mesh.Emit(i, j);
-            mesh.Emit(i + 1, j);
+        for (GridIndex i = bounds.i1; i <= bounds.i2; i++) {
+            const MeshPointRecord upper = mesh.Take(i, j + 1, false);
+            ReplayMeshPoint(ctx, mesh.Take(i, j));
+            ReplayMeshPoint(ctx, upper);
         }
     }
 }
 
 void EvalMesh2Line(GLContext& ctx, const MeshBounds& bounds) {
-    MeshCache mesh(ctx, bounds);
+    MeshCache<ROWS_OF_U> mesh(ctx, bounds);
     for (GridIndex i = bounds.i1; i < bounds.i2; i++) {
         for (GridIndex j = bounds.j1; j <= bounds.j2; j++) {
             const ScopedPrimitive primitive(ctx, GL_LINE_STRIP);

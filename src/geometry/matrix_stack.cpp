@@ -36,8 +36,9 @@ void RestoreComposite(GLContext& ctx) {
 }
 
 void UpdateCullVertexEye(GLContext& ctx, MatrixStackEntry& entry) {
-    if (ctx.cullUseObject) {
-        ctx.cullPosition = ctx.cullObjectPosition;
+    const TransformAttribs& transform = ctx.state.transform;
+    if (transform.cullUseObject) {
+        ctx.cullPosition = transform.cullObjectPosition;
         return;
     }
     if (entry.inverseStale) return;  // updating the inverse comes back here
@@ -48,7 +49,7 @@ void UpdateCullVertexEye(GLContext& ctx, MatrixStackEntry& entry) {
     ctx.pickMatrixTransforms(ctx, entry.cullInverse);
 
     // A direction goes back through the transpose, which undoes rotations and uniform scales only.
-    const Vec4& eye = ctx.cullEyePosition;
+    const Vec4& eye = transform.cullEyePosition;
     if (eye.w != 0) {
         entry.cullInverse.transform4(ctx.cullPosition, &eye.x, entry.cullInverse);
     } else {
@@ -246,12 +247,13 @@ void InstallTransformProcs(GLContext& ctx) {
 }
 
 void InitTransformState(GLContext& ctx) {
-    ctx.state.transform.matrixMode = GL_MODELVIEW;
+    TransformAttribs& transform = ctx.state.transform;
+    transform.matrixMode = GL_MODELVIEW;
     ctx.state.viewport.depthRange = {0, 1};
     UpdateDepthRange(ctx);
 
-    ctx.cullEyePosition = ctx.cullObjectPosition = {0, 0, 1, 0};
-    ctx.cullUseObject = false;
+    transform.cullEyePosition = transform.cullObjectPosition = {0, 0, 1, 0};
+    transform.cullUseObject = false;
 
     InitStack(ctx, ctx.modelviewStack);
     InitStack(ctx, ctx.projectionStack);

@@ -17,7 +17,7 @@ GLuint* Append(SelectionState& selection, GLuint word) {
 void WriteSelectionHit(GLContext& ctx, float windowZ) {
     SelectionState& selection = ctx.selection;
     if (selection.overflow) return;
-    const GLuint depth = TruncateToUnsigned(RoundToFloat(windowZ * UINT_SCALE));
+    const GLuint depth = UnitToUnsigned(windowZ);
     if (selection.hitPending) {
         GLuint* range = selection.openMinimum;
         range[0] = Min(range[0], depth);

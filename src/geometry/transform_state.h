@@ -73,8 +73,6 @@ struct TransformState {
     WindowTransform windowTransform;
     Box clipBox;  // the drawable cut by the scissor box, in drawable coordinates
 
-    Vec4 cullEyePosition, cullObjectPosition;
-    bool cullUseObject;
     Vec4 cullPosition;  // the one in use, in object space
 };
 

@@ -32,6 +32,10 @@ constexpr ProcTable NO_OP_TABLE = {
 BOOL WINAPI wglSwapIntervalEXT(int interval) {
     GLContext& ctx = EnsureThreadContext();
     if (IsNoContext(ctx)) return FALSE;
+    if (interval < 0) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
     ctx.swapInterval(ctx, Min(interval, 1), true);
     return TRUE;
 }

@@ -62,10 +62,14 @@ void HandleMessage(Drawable& drawable, UINT message, WPARAM wParam, LPARAM lPara
         case WM_NCPAINT:
             if (!surfacesUsable.exchange(true)) ForOwnHandle(window, RecoverSurfaces);
             break;
-        case WM_SYSCOMMAND:
-            if ((wParam & SYSTEM_COMMAND_MASK) == SC_SCREENSAVE) surfacesUsable = false;
-            break;
     }
+}
+
+// A saver starts only once the command reaches DefWindowProcA, and an application may keep it from
+// there. One that starts later than the command returns is found by the surface locks instead, as a
+// lost surface while the saver's desktop exists.
+bool AsksForScreenSaver(UINT message, WPARAM wParam) {
+    return message == WM_SYSCOMMAND && (wParam & SYSTEM_COMMAND_MASK) == SC_SCREENSAVE;
 }
 
 LRESULT CALLBACK DriverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,7 +82,9 @@ LRESULT CALLBACK DriverWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
             HandleMessage(*drawable, message, wParam, lParam);
         }
     }
-    return CallWindowProcA(next, window, message, wParam, lParam);
+    const LRESULT result = CallWindowProcA(next, window, message, wParam, lParam);
+    if (AsksForScreenSaver(message, wParam) && ProbeScreenSaverDesktop()) surfacesUsable = false;
+    return result;
 }
 
 }  // namespace

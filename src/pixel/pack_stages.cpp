@@ -37,9 +37,9 @@ ElementOf<Type> UnitToComponent(float value) {
     using Element = ElementOf<Type>;
     constexpr auto MAX = std::numeric_limits<Element>::max();
     if constexpr (Type == GL_UNSIGNED_INT)
-        return TruncateToUnsigned(double(value) * UINT_SCALE + 0.5);
+        return UnitToUnsigned(value);
     else if constexpr (Type == GL_INT)
-        return TruncateToInt(double(value) * (UINT_SCALE / 2));
+        return UnitToInt(value);
     else if constexpr (SignedTypes::Has(Type))
         return Element(TruncateToInt(value * (MAX + 0.5)));
     else

@@ -30,7 +30,7 @@ int32_t MapIndexFrom(GLuint value) { return int32_t(value); }
 int32_t MapIndexFrom(GLushort value) { return value; }
 
 float MapColorFrom(GLfloat value) { return ClampToRange(value, 1); }
-float MapColorFrom(GLuint value) { return float(double(value) * INVERSE_UINT_SCALE); }
+float MapColorFrom(GLuint value) { return UnsignedToUnit(value); }
 float MapColorFrom(GLushort value) { return value * (1.0f / UINT16_MAX); }
 
 template <class Value>

@@ -39,12 +39,17 @@ void ReadIndexSpan(GLContext& ctx, SpanInfo& info, void* out) {
     ReadEach<float, Zoomed>(info, out, [&](int x, int y) { return FetchColor(ctx, x, y).r; });
 }
 
+// A stored depth as a value from 0 to 1.
+struct DepthToUnit {
+    DepthBuffer& buffer;
+    double toUnit = 1.0 / (buffer.maxDepth >> buffer.depthShift);
+
+    float operator()(int x, int y) const { return float(FetchDepth(buffer, x, y) * toUnit); }
+};
+
 template <bool Zoomed>
 void ReadDepthSpan(GLContext& ctx, SpanInfo& info, void* out) {
-    DepthBuffer& buffer = ctx.depthBuffer;
-    const double toUnit = 1.0 / (buffer.maxDepth >> buffer.depthShift);
-    ReadEach<float, Zoomed>(info, out,
-                            [&](int x, int y) { return float(FetchDepth(buffer, x, y) * toUnit); });
+    ReadEach<float, Zoomed>(info, out, DepthToUnit{ctx.depthBuffer});
 }
 
 template <bool Zoomed>
@@ -74,14 +79,11 @@ void ReadByteSpan(GLContext& ctx, SpanInfo& info, void* out) {
 
 }  // namespace
 
-// The top bits are repeated below the stored value, so that the farthest depth is all ones.
+// The values of the depth read and the unsigned-int pack in one step, so that a depth gives the
+// same integer whether or not a pixel transfer is set.
 void ReadDepthUintSpan(GLContext& ctx, SpanInfo& info, void* out) {
-    DepthBuffer& buffer = ctx.depthBuffer;
-    const int bits = std::bit_width(buffer.valueMask);
-    ReadEach<uint32_t, false>(info, out, [&](int x, int y) {
-        const uint32_t depth = FetchDepth(buffer, x, y) << buffer.depthShift;
-        return depth | uint32_t(uint64_t(depth) >> bits);
-    });
+    const DepthToUnit depth{ctx.depthBuffer};
+    ReadEach<uint32_t, false>(info, out, [&](int x, int y) { return UnitToUnsigned(depth(x, y)); });
 }
 
 ReadSpanProc ChooseByteReader(const GLContext& ctx, GLenum format) {

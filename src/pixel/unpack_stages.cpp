@@ -62,7 +62,7 @@ float ComponentToUnit(const GLContext& ctx, ElementOf<Type> value) {
     if constexpr (Type == GL_UNSIGNED_BYTE)
         return ctx.byteToUnit[value];
     else if constexpr (Type == GL_UNSIGNED_INT)
-        return float(double(value) * INVERSE_UINT_SCALE);
+        return UnsignedToUnit(value);
     else
         return float(value * (1.0 / std::numeric_limits<ElementOf<Type>>::max()));
 }

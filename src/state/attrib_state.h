@@ -171,6 +171,8 @@ struct ViewportAttribs {
 struct TransformAttribs {
     GLenum matrixMode;
     Vec4 clipPlanes[MAX_CLIP_PLANES];  // eye space
+    Vec4 cullEyePosition, cullObjectPosition;
+    bool cullUseObject;  // the object position was given last
 };
 
 struct ColorBufferAttribs {

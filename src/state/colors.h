@@ -3,9 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <bit>
-#include <cmath>
-
 #include "core/vectors.h"
 
 namespace kestrel {
@@ -43,16 +40,9 @@ inline Color ScaleIntegerColorClamped(const GLint* values) {
 
 inline Color UnscaleColor(const Color& scaled) { return scaled * INVERSE_COLOR_SCALE; }
 
-// From -1 to 1 back to the range of the integers, rounding down. GL leaves the result open beyond
-// that range; it is the low 32 bits.
-inline GLint NormalizedToInteger(double value) {
-    constexpr double INTEGER_BIAS = 0x1.8p52;  // leaves an integer in the low bits of the mantissa
-    const double floored = std::floor(value * (double(UINT_SCALE) / 2));
-    return GLint(std::bit_cast<uint64_t>(floored + INTEGER_BIAS));
-}
-
+// The integer form of a colour-scale value is that of the float that the float form returns.
 inline GLint UnscaleColorToInteger(float channel) {
-    return NormalizedToInteger(double(channel) * INVERSE_COLOR_SCALE);
+    return UnitToInt(RoundToFloat(channel * INVERSE_COLOR_SCALE));
 }
 
 }  // namespace kestrel

@@ -152,6 +152,7 @@ void SetDefaultState(GLContext& ctx) {
     UpdateBufferScales(ctx);
 
     ctx.renderMode = GL_RENDER;
+    ctx.feedback.type = GL_2D;
     ctx.state.enables = ENABLE_DITHER;
     SetCurrentDefaults(ctx);
     SetLightingDefaults(ctx.state.lighting);

@@ -160,7 +160,9 @@ void GetMap(GLenum target, GLenum query, Out* out) {
 // A colour from 0 to 1 spans the whole range of an unsigned type.
 template <class Out>
 Out MapColor(float color) {
-    if constexpr (std::is_integral_v<Out>)
+    if constexpr (std::is_same_v<Out, GLuint>)
+        return UnitToUnsigned(color);
+    else if constexpr (std::is_integral_v<Out>)
         return Out(TruncateToUnsigned(double(color) * std::numeric_limits<Out>::max() + 0.5));
     else
         return color;

@@ -115,8 +115,10 @@ void APIENTRY glCullParameterfvSGI(GLenum pname, GLfloat* params) {
     GLContext* ctx = BeginStateChange();
     if (!ctx) return;
     if (!IsCullParameter(pname)) return RecordError(GL_INVALID_ENUM);
-    ctx->cullUseObject = pname == GL_CULL_VERTEX_OBJECT_POSITION_SGI;
-    Vec4& position = ctx->cullUseObject ? ctx->cullObjectPosition : ctx->cullEyePosition;
+    TransformAttribs& transform = ctx->state.transform;
+    transform.cullUseObject = pname == GL_CULL_VERTEX_OBJECT_POSITION_SGI;
+    Vec4& position =
+        transform.cullUseObject ? transform.cullObjectPosition : transform.cullEyePosition;
     position = {params[0], params[1], params[2], params[3]};
     MarkDirty(*ctx, DIRTY_GENERAL);
 }

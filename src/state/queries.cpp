@@ -87,8 +87,8 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_FRONT_FACE, Integers(ctx.state.polygon.frontFace)),
     QUERY(GL_POLYGON_MODE,
           Integers(ctx.state.polygon.mode[FACE_FRONT], ctx.state.polygon.mode[FACE_BACK])),
-    QUERY(GL_CULL_VERTEX_EYE_POSITION_SGI, Vector(ctx.cullEyePosition)),
-    QUERY(GL_CULL_VERTEX_OBJECT_POSITION_SGI, Vector(ctx.cullObjectPosition)),
+    QUERY(GL_CULL_VERTEX_EYE_POSITION_SGI, Vector(ctx.state.transform.cullEyePosition)),
+    QUERY(GL_CULL_VERTEX_OBJECT_POSITION_SGI, Vector(ctx.state.transform.cullObjectPosition)),
 
     // Lighting and fog.
     QUERY(GL_SHADE_MODEL, Integers(ctx.state.lighting.shadeModel)),

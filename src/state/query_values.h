@@ -63,7 +63,7 @@ Out ConvertFloat(QueryPool pool, float value) {
         return value != 0;
     } else if constexpr (std::is_same_v<Out, GLint>) {
         if (pool == QueryPool::SCALED) return UnscaleColorToInteger(value);
-        if (pool == QueryPool::NORMALIZED) return NormalizedToInteger(value);
+        if (pool == QueryPool::NORMALIZED) return UnitToInt(value);
         return TruncateToInt(RoundToFloat(value < 0 ? value - 0.5f : value + 0.5f));
     } else {
         return pool == QueryPool::SCALED ? RoundToFloat(value * INVERSE_COLOR_SCALE) : value;

@@ -63,7 +63,9 @@ bool ReadDestSpan(GLContext& ctx) {
 void StoreAccumSpan(ColorBuffer& buffer, int x, int y, const AccumPixel* row, float value,
                     int count) {
     GLContext& ctx = *buffer.ctx;
-    const ScopedValue noBlending(ctx.featureFlags, ctx.featureFlags & ~FEATURE_BLEND);
+    // Only the scissor, dithering and the write masks apply to returned colours.
+    const ScopedValue plainStore(ctx.featureFlags,
+                                 ctx.featureFlags & ~(FEATURE_BLEND | FEATURE_LOGIC_OP));
     const Color scale = ctx.accumBuffer.inverseScale * value;
     for (int i = 0; i < count; i++) {
         const int16_t* stored = row[i].channel;

@@ -11,6 +11,7 @@
 
 #include "machine.h"
 #include "support/gl_window.h"
+#include "support/steering.h"
 
 namespace test {
 

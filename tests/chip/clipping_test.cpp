@@ -76,7 +76,7 @@ TEST(CoveredWindow, EveryPrimitiveSparesTheCoverAndKeepsTheScissor) {
     PixelOrtho(window);
     glRecti(0, 0, 1, 1);
     glFinish();
-    machine::Cover({37 + 20, 21 + 10, 37 + 30, 21 + 40});
+    const CoverWindow cover({37 + 20, 21 + 10, 37 + 30, 21 + 40});
     for (GLenum mode : {GL_TRIANGLES, GL_LINES, GL_POINTS}) {
         glDisable(GL_SCISSOR_TEST);
         SetColor(BLUE);

@@ -184,6 +184,7 @@ void DrawLong(GLenum mode) {
 }
 
 TEST(LongRuns, DrawTheSameWhereverTheBufferEnds) {
+    const SteeringGuard restore;
     for (GLenum mode : {GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_TRIANGLES}) {
         Image expected(0, 0);
         {
@@ -209,6 +210,7 @@ TEST(LongRuns, DrawTheSameWhereverTheBufferEnds) {
 }
 
 TEST(LongRuns, AreReplayedInPiecesThatFitTheBuffer) {
+    const SteeringGuard restore;
     machine::SetCommandBufferWords(200);
     GlWindow window;
     PixelOrtho(window);
@@ -227,6 +229,7 @@ TEST(LongRuns, AreReplayedInPiecesThatFitTheBuffer) {
 }
 
 TEST(LongRuns, MixedPolygonModesStayWellFormedInASmallBuffer) {
+    const SteeringGuard restore;
     machine::SetCommandBufferWords(64);
     GlWindow window({.stencilBits = 8});
     PixelOrtho(window);

@@ -81,6 +81,7 @@ protected:
 };
 
 TEST_P(RandomState, FullValidationsLostStateAndSmallBuffersChangeNoPixel) {
+    const SteeringGuard restore;
     const auto [front, back] = Run([] {});
     const auto expectSame = [&](const std::pair<Image, Image>& images) {
         EXPECT_EQ(CountDifferences(images.first, front), 0);

@@ -262,6 +262,7 @@ TEST(Swap, PresentsTheBackBufferAfterNothingButAClearOrFrontDrawing) {
 }
 
 TEST(Swap, FollowsMovesAndResizesAlsoUnderPageFlipping) {
+    const SteeringGuard restore;
     for (const char* flip : {"OFF", "ON"}) {
         machine::SetRegistryValue("ICDFlip", flip);
         GlWindow window({.doubleBuffer = true, .depthBits = 16});
@@ -289,21 +290,24 @@ TEST(ChipPath, ContextFirstBoundUnderAScreenSaverDrawsInSoftwareAfterwards) {
     EXPECT_EQ(window.Read().Count(WHITE), 64 * 64);
 }
 
+// The saver stops while the windows live, so that their frames are painted and drawing goes on.
 TEST(ChipPath, ScreenSaversOwnWindowDrawsWithoutSurfaces) {
     GlWindow early({.x = 200});
     machine::StartScreenSaver();
     GlWindow saver({.className = "WindowsScreenSaverClass"});
     glRecti(-1, -1, 1, 1);
     EXPECT_EQ(saver.Screen().Count(WHITE), 64 * 64);
+    machine::StopScreenSaver();
 }
 
 TEST(Channel, IsOpenedOnceAndClosedWithItsLastUser) {
+    const unsigned opened = machine::EscapeCount(Escape::OPEN_CHANNEL);
     machine::FailEscape(Escape::OPEN_CHANNEL);
     auto unlucky = std::make_unique<GlWindow>(WindowOptions{.doubleBuffer = true});
     glRecti(-1, -1, 1, 1);
     auto first = std::make_unique<GlWindow>();
     auto second = std::make_unique<GlWindow>();
-    EXPECT_EQ(machine::EscapeCount(Escape::OPEN_CHANNEL), 2u);
+    EXPECT_EQ(machine::EscapeCount(Escape::OPEN_CHANNEL), opened + 2);
     unlucky.reset();
     first.reset();
     EXPECT_EQ(machine::LiveResources().channels, 1u);

@@ -1,4 +1,7 @@
 // Beginning, ending, naming, calling and sharing lists, also when memory runs out.
+#include <cmath>
+#include <map>
+
 #include "dlist/observation.h"
 #include "machine.h"
 
@@ -99,6 +102,48 @@ TEST_F(Lists, AnArrayOfNamesUsesTheBaseInForceWhenItRuns) {
     Compile(1000 + 258, [] { glTranslatef(1, 0, 0), glListBase(0); });
     EXPECT_EQ(DistanceOf(1), 1599);
     EXPECT_EQ(DistanceOf(1), 0);
+}
+
+// Floats name lists by their nearest integer, ties to even, wherever it lies among the offsets
+// of the 32-bit types; beyond them, and for a NaN, they name none.
+TEST_F(Lists, FloatsNameTheListsOfTheirNearestIntegers) {
+    constexpr GLuint NONE = 0, TRAP = 5;  // what the refused ones would wrap to
+    const struct {
+        float element;
+        GLuint base, name;
+    } cases[] = {
+        {2.5f, 0, 2},
+        {3.5f, 0, 4},
+        {-1.5f, 10, 8},
+        {4194304.0f, 0, 4194304},  // 2^22
+        {4194304.5f, 0, 4194304},
+        {4194305.5f, 0, 4194306},
+        {-4194305.5f, 4194310, 4},
+        {8388609.0f, 0, 8388609},
+        {16777216.0f, 0, 16777216},
+        {16777218.0f, 0, 16777218},
+        {-16777216.0f, 16777217, 1},
+        {2147483648.0f, 0, 2147483648u},
+        {-2147483648.0f, 2147483650u, 2},
+        {4294967040.0f, 0, 4294967040u},
+        {4294967040.0f, 300, 44},
+        {4294967296.0f, TRAP, NONE},
+        {-2147483904.0f, 2147483904u + TRAP, NONE},
+        {INFINITY, TRAP, NONE},
+        {-INFINITY, TRAP, NONE},
+        {NAN, TRAP, NONE},
+    };
+    std::map<GLuint, float> steps = {{TRAP, 1000}};
+    for (const auto& c : cases)
+        if (c.name != NONE) steps.emplace(c.name, float(steps.size()));
+    for (const auto& [name, step] : steps) CompileStep(name, step);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        glListBase(c.base);
+        EXPECT_EQ(DistanceOf([&] { glCallLists(1, GL_FLOAT, &c.element); }),
+                  c.name == NONE ? 0 : steps.at(c.name));
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(Lists, NestingStopsSilentlyAtItsLimitAndRecovers) {
@@ -263,7 +308,14 @@ TEST(ListMemory, CompilingSurvivesEveryFailure) {
                        });
 }
 
-TEST(ListMemory, AFailedCaptureDrawsAllTheSameAndIsTriedAgain) {
+unsigned AllocationsOf(const Commands& commands) {
+    const unsigned before = machine::CallCount(machine::Call::ALLOCATION);
+    commands();
+    return machine::CallCount(machine::Call::ALLOCATION) - before;
+}
+
+// Without room for its vertices a list draws from its commands, and asks for the room no more.
+TEST(ListMemory, AFailedCaptureDrawsAllTheSameWithoutError) {
     std::vector<float> expected, drawn;
     FailEachAllocation(
         [&] {
@@ -273,9 +325,30 @@ TEST(ListMemory, AFailedCaptureDrawsAllTheSameAndIsTriedAgain) {
         [&] { drawn = Feedback([] { glCallList(1); }); },
         [&](bool) {
             EXPECT_EQ(drawn, expected);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
             for (int run = 0; run < 2; run++)
-                EXPECT_EQ(Feedback([] { glLoadIdentity(), glCallList(1); }), expected);
+                EXPECT_EQ(AllocationsOf([&] {
+                              EXPECT_EQ(Feedback([] { glLoadIdentity(), glCallList(1); }),
+                                        expected);
+                          }),
+                          0u);
         });
+}
+
+TEST(ListMemory, AFailedCaptureIsTriedAgainWhenTheListIsDefinedAgain) {
+    GlWindow window;
+    const Commands call = [] { glCallList(1); };
+    Compile(1, RichCommands);
+    machine::Fail(machine::Call::ALLOCATION, 1, machine::ALWAYS);
+    glCallList(1);
+    machine::StopFailing();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(AllocationsOf(call), 0u);
+
+    Compile(1, RichCommands);
+    EXPECT_GT(AllocationsOf(call), 0u);  // the capture
+    EXPECT_EQ(AllocationsOf(call), 0u);
+    EXPECT_EQ(DistanceOf(1), 2);
 }
 
 TEST(ListSharing, ListsAndTexturesOutliveTheirMakerButNotTheLastContext) {

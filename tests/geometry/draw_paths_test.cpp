@@ -5,6 +5,7 @@
 
 #include "geometry/primitives.h"
 #include "machine.h"
+#include "support/steering.h"
 
 namespace test {
 namespace {
@@ -233,6 +234,7 @@ using Runs = PixelWindow;
 
 // Feedback gets each triangle by itself, the chip as part of a run that culling and clipping break.
 TEST_F(Runs, SpellOutTheTrianglesThatFeedbackReports) {
+    const SteeringGuard restore;
     glEnable(GL_CULL_FACE);
     machine::SetCommandBufferWords(256);
     const Scatter scatter(257, 5);
@@ -254,7 +256,7 @@ TEST_F(Runs, OfAnyLengthAreReplayedUnderACoveringWindow) {
     covered.left += 16;
     covered.right -= 16;
     covered.top += 16;
-    machine::Cover(covered);
+    const CoverWindow cover(covered);
     glInterleavedArrays(GL_V2F, 0, strip.data());
     glLockArraysEXT(0, LONG);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, LONG);

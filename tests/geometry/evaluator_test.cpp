@@ -1,4 +1,5 @@
 // Maps, grids and meshes, seen through the vertices that they send.
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -7,6 +8,10 @@
 
 namespace test {
 namespace {
+
+struct MeshBounds {
+    int i1, i2, j1, j2;
+};
 
 class Evaluators : public PixelWindow {
 protected:
@@ -106,33 +111,119 @@ TEST_F(Evaluators, AutomaticNormalsStandOnTheSurface) {
     EXPECT_TRUE(Near(GetFloats(GL_CURRENT_NORMAL), {0, 0, 1}));
 }
 
-// Wider than the cache of evaluated points, so that both kinds of column occur.
+// Wider than the cache of evaluated points, so that both kinds of column occur. A point mesh has
+// a column for each v, a filled one for each u.
 TEST_F(Evaluators, MeshesAreTheirGridPoints) {
-    constexpr int COLUMNS = 1030;
+    constexpr int WIDE = 1030;
     MapPatch();
-    glMapGrid2f(3, 0, 1, COLUMNS, 0, 1);
-    const auto expectMesh = [](GLenum mode, const Drawing& byHand) {
+    const auto expectMesh = [](GLenum mode, const MeshBounds& mesh, const Drawing& byHand) {
         const Primitives expected = FeedbackOf(byHand, 1 << 18);
-        EXPECT_GT(expected.size(), 3u * COLUMNS);
+        EXPECT_GT(expected.size(), 3u * WIDE);
         EXPECT_TRUE(SamePrimitives(
-            expected, FeedbackOf([&] { glEvalMesh2(mode, 1, 3, 0, COLUMNS); }, 1 << 18)));
+            expected,
+            FeedbackOf([&] { glEvalMesh2(mode, mesh.i1, mesh.i2, mesh.j1, mesh.j2); }, 1 << 18)));
     };
-    expectMesh(GL_POINT, [] {
+    glMapGrid2f(3, 0, 1, WIDE, 0, 1);
+    expectMesh(GL_POINT, {1, 3, 0, WIDE}, [] {
         glBegin(GL_POINTS);
         for (int i = 1; i <= 3; i++)
-            for (int j = 0; j <= COLUMNS; j++) glEvalCoord2f(i / 3.0f, float(j) / COLUMNS);
+            for (int j = 0; j <= WIDE; j++) glEvalCoord2f(i / 3.0f, float(j) / WIDE);
         glEnd();
     });
-    expectMesh(GL_FILL, [] {
-        for (int i = 1; i < 3; i++) {
+    glMapGrid2f(WIDE, 0, 1, 3, 0, 1);
+    expectMesh(GL_FILL, {0, WIDE, 1, 3}, [] {
+        for (int j = 2; j >= 1; j--) {
             glBegin(GL_QUAD_STRIP);
-            for (int j = COLUMNS; j >= 0; j--) {
+            for (int i = 0; i <= WIDE; i++) {
                 glEvalPoint2(i, j);
-                glEvalPoint2(i + 1, j);
+                glEvalPoint2(i, j + 1);
             }
             glEnd();
         }
     });
+}
+
+// Lit red in front and green behind. The corners are those of (u, v) = (0, 0), (0, 1), (1, 0)
+// and (1, 1).
+struct Patch {
+    const char* name;
+    float corners[2][2][3];
+    int uCount = 4, vCount = 2;  // of the grid
+    bool folded = false;
+};
+
+const Patch PATCHES[] = {
+    {"u to the right, v up", {{{8, 8, 0}, {8, 40, 0}}, {{56, 8, 0}, {56, 40, 0}}}},
+    {"u up, v to the right", {{{8, 8, 0}, {56, 8, 0}}, {{8, 40, 0}, {56, 40, 0}}}},
+    {"bent", {{{8, 8, 0}, {8, 40, 0.75}}, {{56, 8, -0.75}, {56, 40, 0}}}},
+    // Each quad folds over its corner at the smallest u and v, so that its two halves face apart.
+    {"folded", {{{30, 20, 0}, {10, 10, 0}}, {{30, 50, 0}, {50, 10, 0}}}, 1, 1, true},
+};
+
+// GL's filled mesh over [0, 1] x [0, 1]: a quad strip between rows j and j + 1, from the smallest v
+// up. The counts are powers of two, so that the mesh evaluates the same parameters.
+void DrawMeshInGlsOrder(int uCount, int vCount) {
+    for (int j = 0; j < vCount; j++) {
+        glBegin(GL_QUAD_STRIP);
+        for (int i = 0; i <= uCount; i++) {
+            glEvalCoord2f(float(i) / uCount, float(j) / vCount);
+            glEvalCoord2f(float(i) / uCount, float(j + 1) / vCount);
+        }
+        glEnd();
+    }
+}
+
+// In any order: the mesh takes its rows from the largest v down.
+Primitives Sorted(Primitives primitives) {
+    std::ranges::sort(primitives, {}, [](const Primitive& primitive) {
+        std::vector<float> key;
+        for (const Corner& corner : primitive.corners)
+            key.insert(key.end(), corner.position.begin(), corner.position.end());
+        return key;
+    });
+    return primitives;
+}
+
+TEST_F(Evaluators, AFilledMeshFacesCullsAndFeedsBackAsGlsQuadStrips) {
+    const float red[] = {1, 0, 0, 1}, green[] = {0, 1, 0, 1};
+    glEnable(GL_LIGHTING);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, Float4{0, 0, 0, 1}.data());
+    glMaterialfv(GL_FRONT, GL_EMISSION, red);
+    glMaterialfv(GL_BACK, GL_EMISSION, green);
+    glEnable(GL_MAP2_VERTEX_3);
+    for (const Patch& patch : PATCHES) {
+        SCOPED_TRACE(patch.name);
+        glMap2f(GL_MAP2_VERTEX_3, 0, 1, 6, 2, 0, 1, 3, 2, &patch.corners[0][0][0]);
+        glMapGrid2f(patch.uCount, 0, 1, patch.vCount, 0, 1);
+        const Drawing inGlsOrder = [&] { DrawMeshInGlsOrder(patch.uCount, patch.vCount); };
+        const Drawing mesh = [&] { glEvalMesh2(GL_FILL, 0, patch.uCount, 0, patch.vCount); };
+
+        // Each quad is faced by its first half, (u_i, v_j), (u_i, v_j+1), (u_i+1, v_j). Unless
+        // the patch folds, all of them face as its corners do.
+        const auto& [low, high] = patch.corners;
+        const bool front = (low[1][0] - low[0][0]) * (high[0][1] - low[0][1]) >
+                           (high[0][0] - low[0][0]) * (low[1][1] - low[0][1]);
+        for (const GLenum culled : {GLenum(GL_NONE), GLenum(GL_FRONT), GLenum(GL_BACK)}) {
+            SCOPED_TRACE(culled);
+            (culled ? glEnable : glDisable)(GL_CULL_FACE);
+            if (culled) glCullFace(culled);
+            const Primitives fed = Sorted(FeedbackOf(mesh));
+            EXPECT_TRUE(SamePrimitives(Sorted(FeedbackOf(inGlsOrder)), fed));
+            ClearTo(BLACK);
+            inGlsOrder();
+            const Image expected = window.Read();
+            ClearTo(BLACK);
+            mesh();
+            const Image drawn = window.Read();
+            EXPECT_EQ(CountDifferences(drawn, expected), 0);
+            if (patch.folded) continue;
+            const bool shown = culled != (front ? GL_FRONT : GL_BACK);
+            EXPECT_EQ(fed.size(), shown ? 2u * patch.uCount * patch.vCount : 0);
+            EXPECT_EQ(drawn.Count(front ? RED : GREEN), shown ? 48 * 32 : 0);
+            EXPECT_EQ(drawn.Count(front ? GREEN : RED), 0);
+        }
+    }
 }
 
 TEST_F(Evaluators, ALineMeshDrawsEveryGridEdgeOnce) {

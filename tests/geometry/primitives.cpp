@@ -97,6 +97,8 @@ Primitives ChipTrianglesOf(const Drawing& draw) {
     draw();
     glFinish();
     machine::DiscardCommands(false);
+    // The chip never saw the registers that went with the discarded words: they are sent again.
+    machine::UseChipFromAnotherProcess();
     const machine::CommandWords words = machine::TakeCommandWords();
 
     Primitives triangles;

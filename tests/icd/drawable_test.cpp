@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "machine.h"
 #include "support/gl_window.h"
+#include "support/steering.h"
 #include "support/thread.h"
 
 namespace {
@@ -101,6 +103,7 @@ const Event EVENTS[] = {
 class WindowEvents : public testing::TestWithParam<std::tuple<bool, bool>> {};
 
 TEST_P(WindowEvents, DrawingWorksAfterEach) {
+    const SteeringGuard restore;
     const auto [doubleBuffer, whileCurrent] = GetParam();
     WindowOptions options = FULL_FORMAT;
     options.doubleBuffer = doubleBuffer;
@@ -120,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Drawable, WindowEvents,
                          testing::Combine(testing::Bool(), testing::Bool()));
 
 TEST(Drawable, PageFlippingOptionStillFollowsTheWindow) {
+    const SteeringGuard restore;
     machine::SetRegistryValue("ICDFlip", "ON");
     GlWindow window(FULL_FORMAT);
     ExpectToDraw(window);
@@ -135,6 +139,7 @@ TEST(Drawable, AWindowMovedByAnotherThreadIsFollowedAtTheNextFrame) {
 }
 
 TEST(Drawable, AUsableModeSetByAnotherThreadIsFollowedWithoutAClear) {
+    const SteeringGuard restore;
     GlWindow window;
     ChangeDepth(24);
     RunOnAnotherThread([] { ChangeDepth(16); });
@@ -143,6 +148,7 @@ TEST(Drawable, AUsableModeSetByAnotherThreadIsFollowedWithoutAClear) {
 }
 
 TEST(Drawable, AWindowAsWideAsTheDisplayMayStartInsideATile) {
+    const SteeringGuard restore;
     machine::ChangeDisplayMode({128, 64, 32});
     for (const int x : {0, 13}) {
         GlWindow window(
@@ -171,6 +177,76 @@ TEST(Drawable, DestroyingTheWindowUnderItsContextHarmsNothing) {
         wglMakeCurrent(nullptr, nullptr);
     }
     EXPECT_EQ(machine::LiveResources(), before);
+}
+
+// An application may keep SC_SCREENSAVE from DefWindowProcA, and then no saver starts.
+LRESULT CALLBACK RefuseScreenSaver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+WindowOptions ScreenSaverOptions(int x, bool refusing) {
+    WindowOptions options = FULL_FORMAT;
+    options.x = x;
+    if (refusing) {
+        options.className = "Refusing";
+        options.procedure = RefuseScreenSaver;
+    }
+    return options;
+}
+
+TEST(ScreenSaver, ThatIsRefusedStopsNoContextFromDrawing) {
+    GlWindow first(ScreenSaverOptions(37, true));
+    GlWindow second(ScreenSaverOptions(200, true));
+    machine::StartScreenSaver();
+    for (const GlWindow* window : {&first, &second}) {
+        window->MakeCurrent();
+        ExpectToDraw(*window);
+    }
+    machine::StopScreenSaver();
+}
+
+// Whichever window is asked first, a saver that another window lets start stops all drawing.
+TEST(ScreenSaver, ThatStartsStopsDrawingUntilTheFrameIsPainted) {
+    for (const bool refusingAskedFirst : {false, true}) {
+        SCOPED_TRACE(refusingAskedFirst ? "refused first" : "refused last");
+        // The newest window lies on top, and is asked first.
+        std::optional<GlWindow> accepting, refusing;
+        if (refusingAskedFirst) accepting.emplace(ScreenSaverOptions(200, false));
+        refusing.emplace(ScreenSaverOptions(37, true));
+        if (!refusingAskedFirst) accepting.emplace(ScreenSaverOptions(200, false));
+
+        machine::StartScreenSaver();
+        for (const GlWindow* window : {&*refusing, &*accepting}) {
+            window->MakeCurrent();
+            machine::FillScreen(RGB(0, 0, 0));
+            DrawScene(*window);
+            window->Swap();
+            EXPECT_EQ(window->Screen().Count(BLACK), 64 * 64);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        }
+        machine::StopScreenSaver();
+        for (const GlWindow* window : {&*refusing, &*accepting}) {
+            window->MakeCurrent();
+            ExpectToDraw(*window);
+        }
+    }
+}
+
+// Here the driver hears the command before the saver starts, and learns of it from the surfaces.
+TEST(ScreenSaver, ThatAnotherProgramLetsStartAfterwardsStopsDrawingToo) {
+    const HWND cover = machine::Cover({600, 500, 620, 520});
+    GlWindow refusing(ScreenSaverOptions(37, true));
+    machine::StartScreenSaver();
+    for (int frame = 0; frame < 2; frame++) {
+        machine::FillScreen(RGB(0, 0, 0));
+        DrawScene(refusing);
+        refusing.Swap();
+        EXPECT_EQ(refusing.Screen().Count(BLACK), 64 * 64) << frame;
+    }
+    machine::StopScreenSaver();
+    ExpectToDraw(refusing);
+    DestroyWindow(cover);
 }
 
 TEST(Drawable, TwoContextsOnOneWindowShareItsBuffers) {
@@ -281,6 +357,7 @@ TEST(BufferRegions, DeadAndFailedRegionsAreNeverFoundAgain) {
 }
 
 TEST(BufferRegions, TheSwitchCountsOnlyWhenVideoMemoryIsShort) {
+    const SteeringGuard restore;
     for (const bool switchedOff : {false, true}) {
         if (switchedOff) machine::SetRegistryValue("ICDRegion", "OFF");
         GlWindow window;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 
 #include "machine.h"
 #include "support/gl_window.h"
@@ -200,9 +201,17 @@ TEST(Extensions, AreFoundByExactNameWhileAContextIsCurrent) {
     for (const char* name : {"gldrawarraysext", "glDrawArraysEX", "glDrawArrays", ""})
         EXPECT_EQ(wglGetProcAddress(name), nullptr) << name;
 
-    for (const auto& [asked, kept] : {std::pair{5, 1}, {0, 0}, {1, 1}}) {
-        EXPECT_TRUE(wglSwapIntervalEXT(asked));
-        EXPECT_EQ(wglGetSwapIntervalEXT(), kept);
+    // A negative interval is refused and changes nothing.
+    const struct {
+        int asked;
+        BOOL accepted;
+        int kept;
+    } intervals[] = {{5, TRUE, 1}, {0, TRUE, 0}, {-1, FALSE, 0}, {1, TRUE, 1}, {INT_MIN, FALSE, 1}};
+    for (const auto& [asked, accepted, kept] : intervals) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(wglSwapIntervalEXT(asked), accepted) << asked;
+        EXPECT_EQ(GetLastError(), DWORD(accepted ? ERROR_SUCCESS : ERROR_INVALID_DATA)) << asked;
+        EXPECT_EQ(wglGetSwapIntervalEXT(), kept) << asked;
     }
     wglMakeCurrent(nullptr, nullptr);
     EXPECT_FALSE(wglSwapIntervalEXT(1));

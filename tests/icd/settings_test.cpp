@@ -4,6 +4,7 @@
 #include "chip/chip_state.h"
 #include "icd/os_services.h"
 #include "machine.h"
+#include "support/steering.h"
 
 namespace {
 
@@ -25,13 +26,16 @@ TEST(Settings, OnlyTheKeywordTurnsASwitch) {
         {"ICDFlip", "ONONONONON", false, OPTION_BUFFER_REGIONS},
         {"ICDFlip", "ONONONONON", true, OPTION_BUFFER_REGIONS},
     };
+    const test::SteeringGuard restore;
+    machine::ClearRegistry();
+    const unsigned handles = machine::LiveResources().handles;
     EXPECT_EQ(ReadDriverOptions(), OPTION_BUFFER_REGIONS);
     for (const auto& c : cases) {
         machine::ClearRegistry();
         machine::SetRegistryValue(c.name, c.text, c.terminated);
         EXPECT_EQ(ReadDriverOptions(), c.options) << c.name << '=' << c.text;
     }
-    EXPECT_EQ(machine::LiveResources().handles, 0u);
+    EXPECT_EQ(machine::LiveResources().handles, handles) << "a key left open";
 }
 
 TEST(OsInterface, RefusesOverflowAndKeepsABlockThatCannotGrow) {

@@ -93,7 +93,7 @@ TEST_P(Fragments, SpareAWindowThatHasJustCoveredThem) {
     SetRasterPosition(4, 4);
     RECT half = window.ScreenRect();
     half.left += SIZE / 2;
-    machine::Cover(half);
+    const CoverWindow cover(half);
     GetParam()();
     const Image screen = window.Screen();
     EXPECT_EQ(screen.Count(WHITE), 32);
@@ -108,6 +108,7 @@ TEST_P(Fragments, AreDroppedWhenTheSurfacesCannotBeLocked) {
     machine::StopFailing();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(window.Read().Count(WHITE), 0);
+    SendMessageA(window.Handle(), WM_NCPAINT, 0, 0);  // after which the process draws again
 }
 
 TEST_P(Fragments, NeedAValidRasterPositionAndRenderMode) {

@@ -1,5 +1,7 @@
 #include "pixel/pixel_model.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -34,8 +36,17 @@ auto Lookup(const Table& table, GLenum key, const typename Table::mapped_type& o
 bool IsSigned(GLenum type) { return type == GL_BYTE || type == GL_SHORT || type == GL_INT; }
 bool IsIndex(GLenum format) { return format == GL_COLOR_INDEX || format == GL_STENCIL_INDEX; }
 
-std::minstd_rand noise;
-uint8_t NoiseByte() { return noise() >> 8; }
+// Starts again with each test, so that a test sees the same images whichever ran before it.
+uint32_t Noise() {
+    static std::minstd_rand noise;
+    static const testing::TestInfo* test = nullptr;
+    const testing::TestInfo* current = testing::UnitTest::GetInstance()->current_test_info();
+    if (current != test) noise.seed();
+    test = current;
+    return noise();
+}
+
+uint8_t NoiseByte() { return Noise() >> 8; }
 
 // The maps: each has a size of its own, so that a mix-up shows.
 constexpr int INDEX_MAP_SIZE = 32;
@@ -112,7 +123,7 @@ ClientImage::ClientImage(ImageKind kind, int width, int height, const StoreModes
     std::ranges::generate(bytes_, NoiseByte);
     // Floats reach a little beyond 0 and 1. A float holds an index exactly only up to 24 bits.
     for (size_t at = 0; elementBits_ == 32 && at + 4 <= bytes_.size(); at += 4) {
-        uint32_t word = noise() % 1000;
+        uint32_t word = Noise() % 1000;
         if (kind.type == GL_FLOAT)
             word = std::bit_cast<uint32_t>(IsIndex(kind.format) ? word : word / 701.0f - 0.2f);
         else if (!IsIndex(kind.format))

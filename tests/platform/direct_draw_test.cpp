@@ -4,6 +4,7 @@
 
 #include "platform/fixtures.h"
 #include "support/gl_window.h"
+#include "support/steering.h"
 
 namespace test {
 namespace {
@@ -104,8 +105,9 @@ TEST_F(DirectDraw, ThreadsThatTakeTurnsEachReachTheirOwnSurface) {
 }
 
 TEST_F(DirectDraw, AClipperKeepsBlitsInTheVisiblePartOfItsWindow) {
+    machine::FillScreen(RGB(0, 0, 0));
     GlWindow window({.x = -10, .y = 5, .context = false});
-    machine::Cover({20, 20, 30, 40});
+    const CoverWindow cover({20, 20, 30, 40});
     IDirectDrawSurface* primary = Create(DDSCAPS_PRIMARYSURFACE);
     EXPECT_EQ(Fill(primary, {-50, 0, 100, 100}, 0xFF), DDERR_INVALIDRECT);
 
@@ -141,6 +143,7 @@ TEST_F(DirectDraw, ATwinOfThePrimarySavesAndRestoresPixels) {
 }
 
 TEST_F(DirectDraw, LostSurfacesComeBackOnlyInTheirOwnModeAndWithoutAScreenSaver) {
+    const SteeringGuard restore;
     IDirectDrawSurface* local = Create(DRAWABLE_CAPS, 64, 16);
     IDirectDrawSurface* system = Create(DDSCAPS_SYSTEMMEMORY, 64, 16);
     Fill(local, {0, 0, 64, 16}, 7);
@@ -159,11 +162,13 @@ TEST_F(DirectDraw, LostSurfacesComeBackOnlyInTheirOwnModeAndWithoutAScreenSaver)
 
     machine::ChangeDisplayMode({640, 480, 16});
     EXPECT_EQ(local->Restore(), DDERR_WRONGMODE);
-    local->Release();
+    Release(local);
     EXPECT_EQ(machine::FreeVideoMemory(), machine::VIDEO_MEMORY_BYTES - 640 * 480 * 2);
 }
 
 TEST_F(DirectDraw, MemoryRunsOutAndIsFreedAgain) {
+    const SteeringGuard restore;
+    const unsigned surfaces = machine::LiveResources().surfaces;
     for (const DWORD caps : {TEXTURE_CAPS, DWORD(DDSCAPS_VIDEOMEMORY | DDSCAPS_NONLOCALVIDMEM)}) {
         machine::SetFreeVideoMemory(caps == TEXTURE_CAPS ? 6000 : 0);
         machine::SetNonLocalMemory(caps == TEXTURE_CAPS ? 0 : 6000);
@@ -171,16 +176,16 @@ TEST_F(DirectDraw, MemoryRunsOutAndIsFreedAgain) {
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(Create(caps, 32, 32), nullptr);
         EXPECT_EQ(result, DDERR_OUTOFVIDEOMEMORY);
-        first->Release();
+        Release(first);
         EXPECT_NE(Create(caps, 32, 32), nullptr);
     }
-    EXPECT_EQ(machine::LiveResources().surfaces, 2u);
+    EXPECT_EQ(machine::LiveResources().surfaces, surfaces + 2);
 }
 
 TEST_F(DirectDraw, MisuseStopsTheProgram) {
     IDirectDrawSurface* surface = Create(DRAWABLE_CAPS, 64, 16);
     EXPECT_DEATH(surface->Unlock(nullptr), "not locked");
-    surface->Release();
+    Release(surface);
     EXPECT_DEATH(surface->Release(), "has been released");
 }
 

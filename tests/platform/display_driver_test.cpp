@@ -1,4 +1,6 @@
 // The escapes, the queue, the hardware lock and SwapBuffers.
+#include <cstdio>
+
 #include "platform/fixtures.h"
 #include "support/gl_window.h"
 
@@ -17,7 +19,16 @@ Reply Submit(uint32_t start, uint32_t word) {
     return SendEscape(Escape::SUBMIT_BUFFER, {1, start, 0, 0}, 1);
 }
 
-TEST(CommandBuffers, AreLentRenewedRecalledAndTakenBack) {
+// A primary surface shows the machine that any change of mode has been noticed, so that buffers
+// are run again.
+class CommandBuffers : public DirectDrawTest {
+protected:
+    CommandBuffers() { Create(DDSCAPS_PRIMARYSURFACE); }
+};
+
+TEST_F(CommandBuffers, AreLentRenewedRecalledAndTakenBack) {
+    const unsigned submissions = EscapeCount(Escape::SUBMIT_BUFFER);
+    const unsigned buffers = LiveResources().commandBuffers;
     AnswerBusy(1);
     EXPECT_EQ(AllocateBuffer().answer, ANSWER_BUSY);
     const uint32_t first = AllocateBuffer().words[1];
@@ -31,18 +42,24 @@ TEST(CommandBuffers, AreLentRenewedRecalledAndTakenBack) {
     AnswerNewBuffer(1);
     EXPECT_EQ(Submit(second, STATE_BLOCK_OPENER).answer, ANSWER_NEW_BUFFER);
     EXPECT_EQ(TakeCommandWords(), CommandWords(2, STATE_BLOCK_OPENER));
-    EXPECT_EQ(EscapeCount(Escape::SUBMIT_BUFFER), 3u);
+    EXPECT_EQ(EscapeCount(Escape::SUBMIT_BUFFER), submissions + 3);
 
     const Reply fresh = AllocateBuffer();
-    EXPECT_EQ(LiveResources().commandBuffers, 1u);
+    EXPECT_EQ(LiveResources().commandBuffers, buffers + 1);
     SendEscape(Escape::FREE_BUFFER, {fresh.words[5], fresh.words[1], 0, 0});
-    EXPECT_EQ(LiveResources().commandBuffers, 0u);
+    EXPECT_EQ(LiveResources().commandBuffers, buffers);
 }
 
-TEST(CommandBuffers, RunOnlyWhenSomeoneWaitsForThem) {
+// The malformed buffer is submitted in the child alone, so that no later wait runs it.
+TEST_F(CommandBuffers, RunOnlyWhenSomeoneWaitsForThem) {
     constexpr uint32_t NO_COMMAND = 0x12345678;
-    EXPECT_EQ(Submit(AllocateBuffer().words[1], NO_COMMAND).answer, ANSWER_DONE);
-    EXPECT_DEATH(SendEscape(Escape::WAIT_IDLE), "12345678");
+    EXPECT_DEATH(
+        {
+            if (Submit(AllocateBuffer().words[1], NO_COMMAND).answer == ANSWER_DONE)
+                std::fputs("taken\n", stderr);
+            SendEscape(Escape::WAIT_IDLE);
+        },
+        "taken.*12345678");
 }
 
 TEST(HardwareLock, NamesAnotherOwnerAfterAnotherProcessOrAChangeOfWindows) {
@@ -57,7 +74,7 @@ TEST(HardwareLock, NamesAnotherOwnerAfterAnotherProcessOrAChangeOfWindows) {
     EXPECT_NE(lock.owner, self);
     EXPECT_NE(lock.owner, OWNER_STATE_LOST);
 
-    Cover({0, 0, 50, 50});
+    const CoverWindow cover({0, 0, 50, 50});
     UseChipFromAnotherProcess();
     EXPECT_EQ(lock.owner, OWNER_STATE_LOST);
 }
@@ -90,7 +107,7 @@ TEST_F(Swap, PresentsATiledBackBufferFromItsOriginAndOnlyWhatIsHintedAndVisible)
     EXPECT_EQ(Presented(), hinted);
     EXPECT_EQ(Presented().Count(GREEN), 200) << "hints last for one swap";
 
-    Cover({0, 0, window.ScreenRect().left + 4, 100});
+    const CoverWindow cover({0, 0, window.ScreenRect().left + 4, 100});
     EXPECT_EQ(Presented().Count(GREEN), 160);
     EXPECT_EQ(Image::FromScreen({0, 0, 100, 100}).Count(GREEN), 160);
 }

@@ -39,6 +39,7 @@ Record Sized() {
     return record;
 }
 
+// Releases at the end the surfaces that the test made and did not release through it.
 class DirectDrawTest : public testing::Test {
 protected:
     DirectDrawTest() {
@@ -46,10 +47,21 @@ protected:
         directDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
     }
 
+    ~DirectDrawTest() override {
+        for (IDirectDrawSurface* surface : surfaces_) surface->Release();
+        directDraw->Release();
+    }
+
     IDirectDrawSurface* Create(DDSURFACEDESC description) {
         IDirectDrawSurface* surface = nullptr;
         result = directDraw->CreateSurface(&description, &surface, nullptr);
+        if (surface) surfaces_.push_back(surface);
         return surface;
+    }
+
+    void Release(IDirectDrawSurface* surface) {
+        std::erase(surfaces_, surface);
+        surface->Release();
     }
 
     IDirectDrawSurface* Create(DWORD caps, DWORD width = 0, DWORD height = 0) {
@@ -77,6 +89,9 @@ protected:
 
     IDirectDraw* directDraw;
     HRESULT result = DD_OK;
+
+private:
+    std::vector<IDirectDrawSurface*> surfaces_;
 };
 
 }  // namespace test

@@ -12,7 +12,9 @@
 namespace {
 
 std::string calls;
+unsigned loads;
 bool refusing;
+ULONG lastId;
 machine::DispatchTable liveTable;
 
 bool Note(const std::string& call) {
@@ -33,13 +35,11 @@ machine::DriverExports machine::FindDriverExports() {
     DriverExports driver{};
     driver.DllMain = [](HINSTANCE, DWORD reason, LPVOID) APIENTRY -> BOOL {
         constexpr const char* REASONS[] = {"unload", "load", "thread starts", "thread ends"};
+        loads += reason == DLL_PROCESS_ATTACH;
         return reason == DLL_PROCESS_DETACH || Note(REASONS[reason]);
     };
     driver.DrvValidateVersion = [](ULONG) APIENTRY -> BOOL { return TRUE; };
-    driver.DrvCreateContext = [](HDC) APIENTRY -> ULONG {
-        static ULONG lastId;
-        return ++lastId;
-    };
+    driver.DrvCreateContext = [](HDC) APIENTRY -> ULONG { return ++lastId; };
     driver.DrvSetContext = [](HDC, ULONG id, SetProcTableProc) APIENTRY -> const DispatchTable* {
         return Note("set", id) ? &liveTable : nullptr;
     };
@@ -51,10 +51,22 @@ machine::DriverExports machine::FindDriverExports() {
 namespace test {
 namespace {
 
-TEST(Runtime, ReleasesOneContextBeforeItBindsOrDeletesAnother) {
+// The driver is loaded at the program's first use of the runtime, whichever test that is, and
+// each test numbers its contexts from 1.
+class Runtime : public testing::Test {
+protected:
+    Runtime() {
+        RunOnAnotherThread([] {});
+        EXPECT_EQ(loads, 1u);
+        TakeCalls();
+        lastId = 0;
+    }
+};
+
+TEST_F(Runtime, ReleasesOneContextBeforeItBindsOrDeletesAnother) {
     {
         GlWindow first({.doubleBuffer = true}), second;
-        EXPECT_EQ(TakeCalls(), "load; set 1; release 1; set 2; ");
+        EXPECT_EQ(TakeCalls(), "set 1; release 1; set 2; ");
 
         EXPECT_FALSE(wglMakeCurrent(second.Dc(), first.Context())) << "another pixel format";
         first.Swap();
@@ -70,9 +82,9 @@ TEST(Runtime, ReleasesOneContextBeforeItBindsOrDeletesAnother) {
     EXPECT_EQ(TakeCalls(), "release 2; delete 2; delete 1; ");
 }
 
-TEST(Runtime, AttachesThreadsAndKeepsTheirContextsApart) {
+TEST_F(Runtime, AttachesThreadsAndKeepsTheirContextsApart) {
     RunOnAnotherThread([] {});
-    EXPECT_EQ(TakeCalls(), "load; thread starts; thread ends; ");
+    EXPECT_EQ(TakeCalls(), "thread starts; thread ends; ");
 
     GlWindow window;
     RunOnAnotherThread([&] {

@@ -6,6 +6,7 @@
 #include "machine.h"
 #include "runtime/dispatch.h"
 #include "support/gl_window.h"
+#include "support/steering.h"
 
 namespace test {
 namespace {
@@ -49,6 +50,8 @@ TEST(Mutex, NestsOnOneThreadAndExcludesOthers) {
 }
 
 TEST(Registry, GivesExactlyTheStoredBytesIfTheyFit) {
+    const SteeringGuard restore;
+    machine::ClearRegistry();
     HKEY key;
     const auto open = [&] {
         return RegOpenKeyExA(HKEY_CURRENT_CONFIG, "Display\\Settings", 0, KEY_READ, &key);
@@ -74,6 +77,7 @@ LRESULT CALLBACK Listen(HWND, UINT message, WPARAM, LPARAM) {
 }
 
 TEST(Windows, HearOfEverythingThatBefallsThem) {
+    const SteeringGuard restore;
     {
         GlWindow window({.context = false});
         SetWindowLongA(window.Handle(), GWL_WNDPROC, reinterpret_cast<LONG>(Listen));
@@ -96,6 +100,7 @@ PIXELFORMATDESCRIPTOR FormatOf(const GlTarget& target) {
 }
 
 TEST(PixelFormats, FitTheWishesAndTheDevice) {
+    const SteeringGuard restore;
     for (const auto& [wanted, given] : {std::pair(0, 0), {1, 16}, {16, 16}, {24, 24}, {32, 24}})
         EXPECT_EQ(FormatOf(GlWindow({.depthBits = wanted, .context = false})).cDepthBits, given);
 
@@ -137,16 +142,22 @@ TEST(Gdi, PaintsARegionIntoAOneBitMaskFromTheHighBitDown) {
     } info;
     uint8_t* bits = nullptr;
     const HDC dc = CreateCompatibleDC(nullptr);
-    SelectObject(dc, CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info),
-                                      DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+    const HBITMAP mask =
+        CreateDIBSection(dc, reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                         reinterpret_cast<void**>(&bits), nullptr, 0);
+    SelectObject(dc, mask);
     const struct {
         RGNDATAHEADER header{sizeof header, RDH_RECTANGLES, 2, 0, {}};
         RECT rects[2]{{3, 0, 18, 1}, {9, 1, 11, 5}};
     } data;
-    FillRgn(dc, ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data)),
-            static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const HRGN region =
+        ExtCreateRegion(nullptr, sizeof data, reinterpret_cast<const RGNDATA*>(&data));
+    FillRgn(dc, region, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(std::vector(bits, bits + 8),
               (std::vector<uint8_t>{0x1F, 0xFF, 0xC0, 0, 0, 0x60, 0, 0}));
+    DeleteObject(region);
+    DeleteDC(dc);
+    DeleteObject(mask);
 }
 
 TEST(Dispatch, GoesThroughTheThreadsLiveTable) {

@@ -46,6 +46,7 @@ TEST_F(Attributes, StartAtTheirDefaults) {
         {GL_COLOR_MATERIAL, {0}},
         {GL_INDEX_MATERIAL_PARAMETER_SGI, {GL_INDEX_OFFSET}},
         {GL_RENDER_MODE, {GL_RENDER}},
+        {GL_FEEDBACK_BUFFER_TYPE, {GL_2D}},
         {GL_TEXTURE_BINDING_1D, {0}},
         {GL_TEXTURE_BINDING_2D, {0}},
         {GL_PIXEL_MAP_I_TO_I_SIZE, {1}},
@@ -167,6 +168,42 @@ TEST_F(Attributes, SavedRasterPositionOutlastsAResize) {
     glRasterPos2f(20, 50);
     glPopAttrib();
     EXPECT_PRED2(Near, Get(GL_CURRENT_RASTER_POSITION), position);
+}
+
+// The triangle faces +z. What the positions steer, down to the shape of the vertex routine, follows
+// them back, and so does which of the two was given last.
+TEST_F(Attributes, PopGivesBackTheCullVertexPositionInUse) {
+    PixelOrtho(window);
+    glEnable(GL_CULL_VERTEX_SGI);
+    const auto pixelsDrawn = [this] {
+        ClearTo(BLACK);
+        glNormal3f(0, 0, 1);
+        glBegin(GL_TRIANGLES);
+        glVertex2i(10, 10);
+        glVertex2i(30, 10);
+        glVertex2i(10, 30);
+        glEnd();
+        return window.Read().Count(WHITE);
+    };
+    const auto give = [](GLenum pname, Values v) { glCullParameterdvSGI(pname, v.data()); };
+    give(GL_CULL_VERTEX_OBJECT_POSITION_SGI, {0, 0, -1, 0});
+    give(GL_CULL_VERTEX_EYE_POSITION_SGI, {0, 0, 1, 0});
+    const int facing = pixelsDrawn();
+    EXPECT_NEAR(facing, 200, 10);
+
+    const std::pair<GLenum, Values> fromBehind[] = {
+        {GL_CULL_VERTEX_EYE_POSITION_SGI, {0, 0, -1, 0}},
+        {GL_CULL_VERTEX_EYE_POSITION_SGI, {0, 0, -5, 1}},
+        {GL_CULL_VERTEX_OBJECT_POSITION_SGI, {0, 0, -1, 0}},
+    };
+    for (const auto& [pname, position] : fromBehind) {
+        SCOPED_TRACE(testing::Message() << pname << " w " << position[3]);
+        glPushAttrib(GL_TRANSFORM_BIT);
+        give(pname, position);
+        EXPECT_EQ(pixelsDrawn(), 0);
+        glPopAttrib();
+        EXPECT_EQ(pixelsDrawn(), facing);
+    }
 }
 
 TEST(AttributeStacks, GoWithTheContext) {

@@ -291,14 +291,14 @@ void AddTransformKnobs(Table& t) {
             DO(glFrustum(-.5, .5, -.5, .5, 1, 4); glTranslatef(0, 0, -2))
     });
     t.SWITCH(GL_CULL_VERTEX_SGI, SELDOM);
+
+    t.group = GL_TRANSFORM_BIT;
     t.Choose<Four>(
         "cull eye", OFTEN, {{0, 0, 1, 0}, {-2, 0, 0.5f, 1}, {0, -1, 0.25f, 0}}, [](Four v) {
             glCullParameterfvSGI(
                 v[1] ? GL_CULL_VERTEX_OBJECT_POSITION_SGI : GL_CULL_VERTEX_EYE_POSITION_SGI,
                 v.data());
         });
-
-    t.group = GL_TRANSFORM_BIT;
     t.SWITCH(GL_NORMALIZE, OFTEN);
     t.SWITCH(GL_CLIP_PLANE2, SELDOM);
     t.Choose<std::array<GLdouble, 4>>(

@@ -11,7 +11,6 @@ namespace test {
 namespace {
 
 constexpr GLenum NONSENSE = 0x7777;
-constexpr GLint INTEGER_ONE = 2147482496;
 
 GLint Integer(GLenum pname, int index = 0) {
     GLint values[16] = {};
@@ -44,8 +43,7 @@ TEST_F(Queries, EveryNameAnswersAlikeInAllFourTypes) {
         for (size_t i = 0; i < doubles.size(); ++i) {
             EXPECT_EQ(floats[i], float(doubles[i])) << pname;
             EXPECT_EQ(booleans[i], doubles[i] != 0) << pname;
-            const bool wraps = pname == GL_LIGHT_MODEL_AMBIENT && doubles[i] > 1;
-            EXPECT_TRUE(wraps || Integer(pname, i) * doubles[i] >= 0) << pname;
+            EXPECT_TRUE(Integer(pname, i) * doubles[i] >= 0) << pname;
         }
     }
     EXPECT_EQ(names, 257);
@@ -67,8 +65,7 @@ TEST_F(Queries, FloatsRoundAwayFromZeroAndColorsSpanTheIntegers) {
     glFogfv(GL_FOG_COLOR, color);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, color);
     glLightfv(GL_LIGHT2, GL_POSITION, color);
-    const std::array<GLint, 4> spanned = {INTEGER_ONE, -INTEGER_ONE, INTEGER_ONE / 2,
-                                          GLint(4u * INTEGER_ONE)};
+    const std::array<GLint, 4> spanned = {INT_MAX, INT_MIN, INT_MAX / 2, INT_MAX};
     std::array<GLint, 4> got;
     glGetIntegerv(GL_CURRENT_COLOR, got.data());
     EXPECT_EQ(got, spanned);
@@ -76,9 +73,9 @@ TEST_F(Queries, FloatsRoundAwayFromZeroAndColorsSpanTheIntegers) {
     EXPECT_EQ(got, spanned);
     glGetLightiv(GL_LIGHT2, GL_POSITION, got.data());
     EXPECT_EQ(got, (std::array{1, -1, 1, 4}));
-    EXPECT_EQ(Integer(GL_FOG_COLOR), 2147482622);
+    EXPECT_EQ(Integer(GL_FOG_COLOR), INT_MAX);
     EXPECT_EQ(Get(GL_FOG_COLOR)[0], 1);
-    EXPECT_EQ(Integer(GL_DEPTH_RANGE, 1), INTEGER_ONE);
+    EXPECT_EQ(Integer(GL_DEPTH_RANGE, 1), INT_MAX);
 }
 
 TEST_F(Queries, LimitsFormatAndStrings) {

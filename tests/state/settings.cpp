@@ -135,6 +135,8 @@ void AddVertexState(Table& t) {
             [=](V v) { glClipPlane(plane, v.data()); },
             [=] { return Written<double>([=](double* out) { glGetClipPlane(plane, out); }); });
     }
+    for (const GLenum name : {GL_CULL_VERTEX_EYE_POSITION_SGI, GL_CULL_VERTEX_OBJECT_POSITION_SGI})
+        t.State(name, {0, 0, 1, 0}, TINT, [=](Values v) { glCullParameterdvSGI(name, v.data()); });
 
     t.group = GL_VIEWPORT_BIT;
     t.State(GL_VIEWPORT, {0, 0, 48, 32}, {-1, 2, 30, 40},
@@ -162,8 +164,6 @@ void AddVertexState(Table& t) {
 
     t.group = 0;
     t.Capabilities({GL_CULL_VERTEX_SGI});
-    for (const GLenum name : {GL_CULL_VERTEX_EYE_POSITION_SGI, GL_CULL_VERTEX_OBJECT_POSITION_SGI})
-        t.State(name, {0, 0, 1, 0}, TINT, [=](Values v) { glCullParameterdvSGI(name, v.data()); });
 }
 
 void AddLightingState(Table& t) {

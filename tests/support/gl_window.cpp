@@ -1,10 +1,9 @@
 // Sets up windows and bitmaps the way an application would.
 #include "support/gl_window.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <string>
-
-#include "machine.h"
 
 namespace test {
 namespace {
@@ -48,7 +47,33 @@ HBITMAP CreateBitmap(HDC dc, const BitmapOptions& options, uint8_t** bits) {
                             reinterpret_cast<void**>(bits), nullptr, 0);
 }
 
+struct ChosenDisplayBits {
+    std::mutex mutex;
+    unsigned windows = 0;
+    machine::DisplayMode before{};
+};
+
+ChosenDisplayBits& Chosen() {
+    static ChosenDisplayBits chosen;
+    return chosen;
+}
+
 }  // namespace
+
+DisplayBitsChoice::DisplayBitsChoice(int bits) : chosen_(bits != 0) {
+    if (!chosen_) return;
+    std::lock_guard lock(Chosen().mutex);
+    machine::DisplayMode mode = machine::CurrentDisplayMode();
+    if (Chosen().windows++ == 0) Chosen().before = mode;
+    mode.bitsPerPixel = bits;
+    machine::ChangeDisplayMode(mode);
+}
+
+DisplayBitsChoice::~DisplayBitsChoice() {
+    if (!chosen_) return;
+    std::lock_guard lock(Chosen().mutex);
+    if (--Chosen().windows == 0) machine::ChangeDisplayMode(Chosen().before);
+}
 
 void GlTarget::SetFormat(const PIXELFORMATDESCRIPTOR& wanted) {
     Require(SetPixelFormat(dc_, ChoosePixelFormat(dc_, &wanted), &wanted), "SetPixelFormat");
@@ -70,14 +95,10 @@ void GlTarget::FinishIfCurrent() const {
     if (wglGetCurrentDC() == dc_) glFinish();
 }
 
-GlWindow::GlWindow(const WindowOptions& options) : GlTarget(options.width, options.height) {
-    if (options.displayBits) {
-        machine::DisplayMode mode = machine::CurrentDisplayMode();
-        mode.bitsPerPixel = options.displayBits;
-        machine::ChangeDisplayMode(mode);
-    }
+GlWindow::GlWindow(const WindowOptions& options)
+    : GlTarget(options.width, options.height), displayBits_(options.displayBits) {
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpfnWndProc = options.procedure;
     windowClass.lpszClassName = options.className;
     RegisterClassA(&windowClass);
     window_ = CreateWindowExA(0, options.className, "", WS_POPUP | WS_VISIBLE, options.x, options.y,

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "machine.h"
 #include "support/extensions.h"
 #include "support/image.h"
 
@@ -58,9 +59,23 @@ struct WindowOptions {
     int stencilBits = 0;  // 0 or 8
     int accumBits = 0;    // 0 or 64
     int alphaBits = 0;    // 0, or 8 on a 32-bit display
-    int displayBits = 0;  // 16 or 32 changes the display mode first; 0 keeps it (32 at the start)
+    int displayBits = 0;  // 16 or 32 changes the display mode while the window lives; 0 keeps it
     bool context = true;  // false stops after setting the pixel format
     const char* className = "Test";
+    WNDPROC procedure = DefWindowProcA;  // of the class, when this window registers it
+};
+
+// Gives the display `bits` per pixel (unless 0) while any window that asked for a depth lives;
+// when the last of them goes, the mode from before the first comes back.
+class DisplayBitsChoice {
+public:
+    explicit DisplayBitsChoice(int bits);
+    ~DisplayBitsChoice();
+    DisplayBitsChoice(const DisplayBitsChoice&) = delete;
+    DisplayBitsChoice& operator=(const DisplayBitsChoice&) = delete;
+
+private:
+    bool chosen_;
 };
 
 // The newest window lies on top and has the focus: give windows that live together places apart.
@@ -78,6 +93,7 @@ public:
     Image Screen() const;
 
 private:
+    DisplayBitsChoice displayBits_;
     HWND window_;
 };
 
@@ -111,6 +127,21 @@ private:
     BitmapOptions options_;
     HBITMAP bitmap_;
     uint8_t* bits_;
+};
+
+// Another program's window over a rectangle of the screen, while it lives.
+class CoverWindow {
+public:
+    explicit CoverWindow(const RECT& screenRect, COLORREF color = machine::COVER_COLOR)
+        : handle_(machine::Cover(screenRect, color)) {}
+    ~CoverWindow() { DestroyWindow(handle_); }
+    CoverWindow(const CoverWindow&) = delete;
+    CoverWindow& operator=(const CoverWindow&) = delete;
+
+    HWND Handle() const { return handle_; }
+
+private:
+    HWND handle_;
 };
 
 // Sets the viewport and both matrices so that vertices are given in pixels. Eye z runs from 1

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "support/steering.h"
+
 // LeakSanitizer hangs under the emulator; tests find leaks with machine::LiveResources instead.
 // There the heap also has little room below the shadow memory, so freed blocks are not held long.
 extern "C" const char* __asan_default_options() {
@@ -28,5 +30,6 @@ void FenceOffUnshadowedMemory() {
 int main(int argc, char** argv) {
     FenceOffUnshadowedMemory();
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new test::SteeringWatch);
     return RUN_ALL_TESTS();
 }

@@ -16,6 +16,7 @@ class Fill : public testing::TestWithParam<bool> {
         setenv("__GL_FORCE_MMX", GetParam() ? "1" : "0", 1);
         if (kestrel::IsMmxAvailable() != GetParam()) GTEST_SKIP() << "needs a process of its own";
     }
+    void TearDown() override { unsetenv("__GL_FORCE_MMX"); }
 };
 INSTANTIATE_TEST_SUITE_P(Mmx, Fill, testing::Bool());
 
@@ -158,6 +159,25 @@ TEST(Accum, ReturnClampsAndObeysTheColorMask) {
     glColorMask(true, true, false, true);
     glAccum(GL_RETURN, 2);
     EXPECT_EQ(bitmap.Pixels().Count(RED), 16);
+}
+
+// Of the fragment operations, only the scissor, dithering and the write masks touch returned
+// colours.
+TEST(Accum, ReturnSkipsTheLogicOperation) {
+    GlWindow window({.width = 8, .height = 8, .accumBits = 64});
+    PixelOrtho(window);
+    ClearTo({200, 100, 50});
+    glAccum(GL_LOAD, 1);
+    ClearTo(WHITE);
+    glEnable(GL_COLOR_LOGIC_OP);
+    glLogicOp(GL_XOR);
+    glColorMask(true, true, false, true);
+    glAccum(GL_RETURN, 1);
+    EXPECT_EQ(window.Read(), Image(8, 8, {200, 100, 255}));
+
+    SetColor(WHITE);  // the operation is back for what is drawn afterwards
+    glRecti(0, 0, 8, 8);
+    EXPECT_EQ(window.Read(), Image(8, 8, {55, 155, 255}));
 }
 
 TEST(Accum, RefusesWhatItCannotDoAndRestsInSelection) {

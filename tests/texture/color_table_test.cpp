@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "support/guarded_buffer.h"
+#include "support/steering.h"
 #include "texture/texturing.h"
 
 namespace {
@@ -98,6 +99,7 @@ TEST(ColorTable, TheSharedPaletteTakesOverWhileEnabled) {
 }
 
 TEST(ColorTable, SoftwareDrawsWhatTheChipCannotHave) {
+    const test::SteeringGuard restore;
     Stage stage;
     const Image entries = Noise(8, 1);
     SetTable(entries);

@@ -48,7 +48,10 @@ constexpr Weights PERCEPTUAL = {0.309, 0.609, 0.082};
 
 double SquaredDistance(const Rgb& a, const Rgb& b, const Weights& weights) {
     double sum = 0;
-    for (int c = 0; c < 3; ++c) sum += std::pow(weights[c] * (a[c] - b[c]), 2);
+    for (int c = 0; c < 3; ++c) {
+        const double difference = weights[c] * (a[c] - b[c]);
+        sum += difference * difference;
+    }
     return sum;
 }
 
@@ -57,36 +60,6 @@ double CompressionError(const Image& image, const Weights& weights) {
     double sum = 0;
     for (size_t i = 0; i < decoded.size(); ++i)
         sum += SquaredDistance(image.texels[i], decoded[i], weights);
-    return sum;
-}
-
-// The plainest compressor: four colours between the corners of each block's bounding box.
-double BoundingBoxError(const Image& image) {
-    auto to565 = [](const Rgb& c) {
-        return (c[0] * 31 + 127) / 255 << 11 | (c[1] * 63 + 127) / 255 << 5 |
-               (c[2] * 31 + 127) / 255;
-    };
-    double sum = 0;
-    for (int top = 0; top < image.height; top += 4) {
-        for (int left = 0; left < image.width; left += 4) {
-            auto at = [&](int i) {
-                return image.texels[(top + i / 4) * image.width + left + i % 4];
-            };
-            Rgb low = at(0), high = at(0);
-            for (int i = 0; i < 16; ++i) {
-                for (int c = 0; c < 3; ++c) {
-                    low[c] = std::min(low[c], at(i)[c]);
-                    high[c] = std::max(high[c], at(i)[c]);
-                }
-            }
-            for (int i = 0; i < 16; ++i) {
-                double nearest = HUGE_VAL;
-                for (const Rgb& color : Palette(to565(high), to565(low)))
-                    nearest = std::min(nearest, SquaredDistance(at(i), color, PERCEPTUAL));
-                sum += nearest;
-            }
-        }
-    }
     return sum;
 }
 
@@ -108,35 +81,111 @@ TEST(Qztc, SmoothGradientKeeps36Decibels) {
     EXPECT_GE(decibels, 36);
 }
 
-TEST(Qztc, IsNoWorseThanABoundingBoxFit) {
+// The best pair of end colours for one block by trying every pair near the block's colours: each
+// channel of each end on its 5- or 6-bit grid within the block's range and as much and a step
+// beyond, both as a four-colour and as a three-colour block, with every texel at its nearest
+// palette colour.
+double BestBlockError(const std::vector<Rgb>& texels) {
+    constexpr int BITS[] = {5, 6, 5};
+    std::array<std::vector<int>, 3> grid;  // the levels that each channel may take
+    for (int c = 0; c < 3; ++c) {
+        const auto [low, high] =
+            std::ranges::minmax(texels, {}, [c](const Rgb& t) { return t[c]; });
+        const int step = 256 >> BITS[c], margin = high[c] - low[c] + step;
+        for (int level = 0; level < 1 << BITS[c]; ++level) {
+            const int value = level << (8 - BITS[c]) | level >> (2 * BITS[c] - 8);
+            if (value >= low[c] - margin && value <= high[c] + margin) grid[c].push_back(level);
+        }
+    }
+    std::vector<uint32_t> ends;
+    for (int r : grid[0])
+        for (int g : grid[1])
+            for (int b : grid[2]) ends.push_back(uint32_t(r << 11 | g << 5 | b));
+    // On integers: the weights in thousandths, so the sums in millionths.
+    constexpr int64_t WEIGHTS[] = {309, 609, 82};
+    const auto distance = [&](const Rgb& texel, const Rgb& color) {
+        int64_t sum = 0;
+        for (int c = 0; c < 3; ++c) {
+            const int64_t difference = WEIGHTS[c] * (texel[c] - color[c]);
+            sum += difference * difference;
+        }
+        return sum;
+    };
+    int64_t best = INT64_MAX;
+    for (uint32_t first : ends) {
+        for (uint32_t second : ends) {
+            if (first < second) continue;  // each pair once, in both kinds of block
+            for (const bool fourColors : {true, false}) {
+                const auto palette = fourColors ? Palette(first, second) : Palette(second, first);
+                const int used = fourColors && first != second ? 4 : 3;
+                int64_t sum = 0;
+                for (size_t j = 0; j < texels.size() && sum < best; ++j) {
+                    int64_t nearest = INT64_MAX;
+                    for (int i = 0; i < used; ++i)
+                        nearest = std::min(nearest, distance(texels[j], palette[i]));
+                    sum += nearest;
+                }
+                best = std::min(best, sum);
+            }
+        }
+    }
+    return best / 1e6;
+}
+
+// Small images whose blocks each keep to a narrow range, so that the search above is short.
+TEST(Qztc, ComesCloseToTheBestEndColorsOfEachBlock) {
+    std::mt19937 random(11);
+    const auto near = [&](int centre, int spread) {
+        return std::clamp(centre + int(random() % (2 * spread + 1)) - spread, 0, 255);
+    };
     const std::pair<const char*, Image> cases[] = {
-        {"two-way gradient", TwoWayGradient()},
-        {"grey ramp",
-         {64, 8,
+        {"faint noise", Noise(8, 8, 120, 131)},
+        {"dark noise", Noise(8, 8, 0, 9)},
+        {"slight ramps",
+         {8, 8,
           [](int x, int y) {
-              return Rgb{3 * x + y, 3 * x + y, 3 * x + y};
+              return Rgb{90 + 2 * x, 60 + 3 * y, 200 - x - y};
           }}},
-        {"opposed ramps",
-         {32, 8,
+        {"two close colours",
+         {8, 8,
           [](int x, int y) {
-              return Rgb{8 * x, 255 - 8 * x, 30 * y};
+              return (x ^ y) & 1 ? Rgb{70, 141, 33} : Rgb{78, 131, 40};
           }}},
-        {"noise", Noise(32, 32, 0, 255)},
-        {"faint noise", Noise(32, 32, 100, 104)},
-        {"saturated noise", Noise(32, 32, 235, 255)},
-        {"two-colour edges",
-         {32, 32,
+        {"three close colours",
+         {8, 8,
           [](int x, int y) {
-              return (x + 2 * y) % 7 < 3 ? Rgb{250, 21, 7} : Rgb{13, 90, 201};
+              return Rgb{200 + x % 3 * 6, 100 + y % 3 * 5, 20 + (x + y) % 3 * 7};
           }}},
-        {"three-colour edges",
-         {32, 32,
-          [](int x, int y) {
-              return Rgb{x % 3 * 127, y % 5 < 2 ? 255 : 0, 60};
+        {"noise about a colour of its own in each block",
+         {8, 8,
+          [&](int x, int y) {
+              const int block = x / 4 + y / 4 * 2;
+              return Rgb{near(40 + 60 * block, 6), near(230 - 50 * block, 6), near(128, 6)};
           }}},
     };
-    for (const auto& [name, image] : cases)
-        EXPECT_LE(CompressionError(image, PERCEPTUAL), BoundingBoxError(image)) << name;
+    for (const auto& [name, image] : cases) {
+        const std::vector<Rgb> decoded = RoundTrip(image);
+        double compressed = 0, best = 0;
+        for (int top = 0; top < image.height; top += 4) {
+            for (int left = 0; left < image.width; left += 4) {
+                std::vector<Rgb> texels;
+                double error = 0;
+                for (int y = top; y < top + 4; ++y) {
+                    for (int x = left; x < left + 4; ++x) {
+                        const size_t i = y * image.width + x;
+                        texels.push_back(image.texels[i]);
+                        error += SquaredDistance(image.texels[i], decoded[i], PERCEPTUAL);
+                    }
+                }
+                const double blockBest = BestBlockError(texels);
+                EXPECT_LE(error, 2 * blockBest + 1) << name << ", block at " << left << ", " << top;
+                compressed += error;
+                best += blockBest;
+            }
+        }
+        RecordProperty(name, std::to_string(compressed / best));
+        EXPECT_LE(compressed, 1.25 * best + 1) << name;
+    }
 }
 
 TEST(Qztc, OneOrTwoColorsOf565ComeBackExact) {

@@ -1,4 +1,5 @@
 // Textures in video memory: scarce, absent, lost, non-local, and shared between contexts.
+#include "support/steering.h"
 #include "support/thread.h"
 #include "texture/texturing.h"
 
@@ -47,6 +48,7 @@ testing::AssertionResult FrameIsRight(const Stage& stage, GLuint count) {
 }
 
 TEST(Residency, FramesStayRightWithRoomForFewTexturesOrNone) {
+    const test::SteeringGuard restore;
     Stage stage;
     for (const unsigned room : {3, 1, 0}) {
         SCOPED_TRACE(room);
@@ -60,6 +62,7 @@ TEST(Residency, FramesStayRightWithRoomForFewTexturesOrNone) {
 }
 
 TEST(Residency, TheOldestGoesFirstHoweverRecentlyUsed) {
+    const test::SteeringGuard restore;
     Stage stage;
     MakeTextures(4);
     FrameIsRight(stage, 3);
@@ -129,6 +132,7 @@ TEST(Residency, LostSurfacesAreReplacedAndNotLeaked) {
 }
 
 TEST(Residency, NonLocalMemoryIsUsedUnlessTheRegistryForbidsIt) {
+    const test::SteeringGuard restore;
     machine::SetNonLocalMemory(3 * TEXTURE_BYTES);
     for (const bool forbidden : {false, true}) {
         if (forbidden) machine::SetRegistryValue("VO", "ON");
@@ -221,6 +225,7 @@ TEST_F(SharedTextures, BoundTwiceTakeOnlySubImages) {
 }
 
 TEST(Residency, TwoThreadsCompeteForVideoMemory) {
+    const test::SteeringGuard restore;
     Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
     wglMakeCurrent(nullptr, nullptr);
     machine::SetFreeVideoMemory(2 * TEXTURE_BYTES);

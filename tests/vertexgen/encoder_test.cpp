@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -268,6 +269,81 @@ TEST_F(Encoder, TakesTheShortFormsWhereTheyFit) {
     EXPECT_EQ(size(&Assembler::shl, ebx, 0), 0u);
     EXPECT_EQ(size(&Assembler::mov, At(ebx), At(ecx)), 0u);
     EXPECT_EQ(size(&Assembler::add, At(ebx, 128)[ecx], 1), size_t(MAX_INSN_BYTES));
+}
+
+// The expected bytes follow the x86 encodings: a short jump is its opcode and rel8, a near one
+// 0F 80+cc or E9 and rel32, each counted from the end of the jump; a jump is short only when the
+// target lies less than 127 bytes from its start.
+TEST_F(Encoder, ChoosesShortOrNearJumpsByTheBytesThatTheyCross) {
+    const struct {
+        int gap;  // bytes between the jump's start and its target
+        bool backward, longLabel;
+        Bytes je, jmp;
+    } cases[] = {
+        {126, true, false, {0x74, 0x80}, {0xEB, 0x80}},
+        {127, true, false, {0x0F, 0x84, 0x7B, 0xFF, 0xFF, 0xFF}, {0xE9, 0x7C, 0xFF, 0xFF, 0xFF}},
+        {128, true, false, {0x0F, 0x84, 0x7A, 0xFF, 0xFF, 0xFF}, {0xE9, 0x7B, 0xFF, 0xFF, 0xFF}},
+        // Forward, the label decides; a jmp to a label not yet bound is always near.
+        {127, false, false, {0x74, 0x7F}, {0xE9, 0x7F, 0x00, 0x00, 0x00}},
+        {127, false, true, {0x0F, 0x84, 0x7F, 0x00, 0x00, 0x00}, {0xE9, 0x7F, 0x00, 0x00, 0x00}},
+        {128, false, true, {0x0F, 0x84, 0x80, 0x00, 0x00, 0x00}, {0xE9, 0x80, 0x00, 0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [op, expected] :
+             {std::pair{&Assembler::je, c.je}, {&Assembler::jmp, c.jmp}}) {
+            const Bytes code = Encode([&](Assembler& a) {
+                if (c.backward) {
+                    const Label target = a.Here();
+                    Nops(a, c.gap);
+                    (a.*op)(target, {});
+                } else {
+                    const Label target = c.longLabel ? a.LongLabel() : a.ShortLabel();
+                    (a.*op)(target, {});
+                    Nops(a, c.gap);
+                    a.Bind(target);
+                }
+            });
+            const Bytes jump = c.backward ? Bytes(code.begin() + c.gap, code.end())
+                                          : Bytes(code.begin(), code.begin() + expected.size());
+            EXPECT_EQ(jump, expected) << (c.backward ? "back " : "forward ") << c.gap
+                                      << (op == &Assembler::je ? " je" : " jmp");
+        }
+    }
+}
+
+// mov eax with a memory source is 8B and a ModRM byte (mod 01 for disp8, 10 for disp32), a SIB byte
+// after r/m 100, then the displacement. One byte serves magnitudes below 128.
+TEST_F(Encoder, ChoosesEightOrThirtyTwoBitDisplacementsAtTheirBounds) {
+    const struct {
+        int32_t displacement;
+        Bytes field;  // the displacement as written
+    } cases[] = {
+        {-129, {0x7F, 0xFF, 0xFF, 0xFF}},
+        {-128, {0x80, 0xFF, 0xFF, 0xFF}},
+        {127, {0x7F}},
+        {128, {0x80, 0x00, 0x00, 0x00}},
+    };
+    const struct {
+        const char* form;
+        Memory memory;
+        uint8_t rm;
+        std::optional<uint8_t> sib;
+    } forms[] = {
+        {"[ebx+d]", At(ebx), 0x03, {}},
+        {"[esp+d]", At(esp), 0x04, 0x24},
+        {"[ebx+ecx*4+d]", At(ebx)[ecx], 0x04, 0x8B},
+    };
+    for (const auto& [displacement, field] : cases) {
+        for (const auto& [form, memory, rm, sib] : forms) {
+            const uint8_t mod = field.size() == 1 ? 0x40 : 0x80;
+            Bytes expected = {0x8B, uint8_t(mod | rm)};
+            if (sib) expected.push_back(*sib);
+            expected.insert(expected.end(), field.begin(), field.end());
+            EXPECT_EQ(Encode([&](Assembler& a) { a.mov(eax, memory.Plus(displacement)); }),
+                      expected)
+                << form << " with " << displacement;
+        }
+    }
 }
 
 TEST_F(Encoder, StopsAtTheEndOfTheBuffer) {

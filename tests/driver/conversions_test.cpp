@@ -1,0 +1,254 @@
+// The integer forms of colours and depths: 1.0 is the largest integer, -1.0 the smallest, and one
+// value gives one integer on every road, whatever precision the processor computes in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "support/gl_window.h"
+
+namespace test {
+namespace {
+
+// GL's mappings, in long double, which holds these 56-bit products exactly. Signed: the integer
+// nearest to ((2^32 - 1) v - 1) / 2, halves up; unsigned: nearest to (2^32 - 1) v, ties to even.
+GLint SignedOf(float unit) {
+    if (unit >= 1) return INT_MAX;
+    if (unit <= -1) return INT_MIN;
+    return GLint(std::floor((long double)unit * 4294967295.0L / 2));
+}
+
+GLuint UnsignedOf(float unit) {
+    return GLuint(std::nearbyint((long double)std::clamp(unit, 0.0f, 1.0f) * 4294967295.0L));
+}
+
+template <GLenum Name>
+void GetState(GLint* integers, GLfloat* floats) {
+    glGetIntegerv(Name, integers);
+    glGetFloatv(Name, floats);
+}
+
+template <auto GetIntegers, auto GetFloats, GLenum Target, GLenum Name>
+void GetOfObject(GLint* integers, GLfloat* floats) {
+    GetIntegers(Target, Name, integers);
+    GetFloats(Target, Name, floats);
+}
+
+struct ColorQuery {
+    const char* name;
+    int count;
+    void (*set)(const GLfloat*);
+    void (*get)(GLint*, GLfloat*);
+};
+
+const ColorQuery COLOR_QUERIES[] = {
+    {"current colour", 4, [](const GLfloat* c) { glColor4fv(c); }, GetState<GL_CURRENT_COLOR>},
+    {"current normal", 3, [](const GLfloat* c) { glNormal3fv(c); }, GetState<GL_CURRENT_NORMAL>},
+    {"fog colour", 4, [](const GLfloat* c) { glFogfv(GL_FOG_COLOR, c); }, GetState<GL_FOG_COLOR>},
+    {"light-model ambient", 4, [](const GLfloat* c) { glLightModelfv(GL_LIGHT_MODEL_AMBIENT, c); },
+     GetState<GL_LIGHT_MODEL_AMBIENT>},
+    {"clear colour", 4, [](const GLfloat* c) { glClearColor(c[0], c[1], c[2], c[3]); },
+     GetState<GL_COLOR_CLEAR_VALUE>},
+    {"accumulation clear value", 4, [](const GLfloat* c) { glClearAccum(c[0], c[1], c[2], c[3]); },
+     GetState<GL_ACCUM_CLEAR_VALUE>},
+    {"depth range", 2, [](const GLfloat* c) { glDepthRange(c[0], c[1]); },
+     GetState<GL_DEPTH_RANGE>},
+    {"light specular", 4, [](const GLfloat* c) { glLightfv(GL_LIGHT3, GL_SPECULAR, c); },
+     GetOfObject<glGetLightiv, glGetLightfv, GL_LIGHT3, GL_SPECULAR>},
+    {"material diffuse", 4, [](const GLfloat* c) { glMaterialfv(GL_BACK, GL_DIFFUSE, c); },
+     GetOfObject<glGetMaterialiv, glGetMaterialfv, GL_BACK, GL_DIFFUSE>},
+    {"material emission", 4, [](const GLfloat* c) { glMaterialfv(GL_FRONT, GL_EMISSION, c); },
+     GetOfObject<glGetMaterialiv, glGetMaterialfv, GL_FRONT, GL_EMISSION>},
+    {"texture environment colour", 4,
+     [](const GLfloat* c) { glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); },
+     GetOfObject<glGetTexEnviv, glGetTexEnvfv, GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR>},
+    {"texture border colour", 4,
+     [](const GLfloat* c) { glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); },
+     GetOfObject<glGetTexParameteriv, glGetTexParameterfv, GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR>},
+};
+
+TEST(ColorQueries, SaturateAndSpanTheIntegers) {
+    GlWindow window;
+    const std::array<GLfloat, 4> colors[] = {{2, 1.5f, 4, 1},
+                                             {-1, -2.5f, 0.5f, 0.25f},
+                                             {0, -0.0f, 1e-12f, 0.99999994f},
+                                             {-1e-12f, 0.3f, 0.7f, 0.1f}};
+    for (const ColorQuery& query : COLOR_QUERIES) {
+        for (const auto& color : colors) {
+            query.set(color.data());
+            GLfloat floats[4];
+            GLint integers[4];
+            query.get(integers, floats);
+            for (int i = 0; i < query.count; i++)
+                EXPECT_EQ(integers[i], SignedOf(floats[i]))
+                    << query.name << " of " << color[i] << ", read as " << floats[i];
+        }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The values that the float forms give for these are plain, so the integers can be stated.
+    std::array<GLint, 4> got;
+    glColor4f(2, 1.5f, 4, 1);
+    glGetIntegerv(GL_CURRENT_COLOR, got.data());
+    EXPECT_EQ(got, (std::array{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
+    glColor4f(-1, -3, 0.5f, 0);
+    glGetIntegerv(GL_CURRENT_COLOR, got.data());
+    EXPECT_EQ(got, (std::array{INT_MIN, INT_MIN, INT_MAX / 2, 0}));
+    const GLfloat white[] = {1, 1, 1, 1};
+    glFogfv(GL_FOG_COLOR, white);
+    glGetIntegerv(GL_FOG_COLOR, got.data());
+    EXPECT_EQ(got, (std::array{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
+}
+
+// Unsigned-int components `apart` below and above the middle between two colour levels.
+struct LevelCase {
+    GLuint component;
+    GLubyte level;
+};
+
+std::vector<LevelCase> LevelCases(long double apart) {
+    std::vector<LevelCase> cases = {{0, 0}, {UINT_MAX, 255}};
+    for (int level = 2; level < 254; level += 4) {
+        const long double middle = (level + 0.5L) / 255 * 4294967295.0L;
+        const long double components = apart / 255 * 4294967295.0L;
+        cases.push_back({GLuint(middle - components), GLubyte(level)});
+        cases.push_back({GLuint(middle + components), GLubyte(level + 1)});
+    }
+    return cases;
+}
+
+std::vector<GLuint> Components(const std::vector<LevelCase>& cases) {
+    std::vector<GLuint> components;
+    for (const LevelCase& c : cases) components.insert(components.end(), 3, c.component);
+    return components;
+}
+
+TEST(UnsignedIntColors, GiveOneLevelOnEveryRoad) {
+    // A pixel store counts a value within 2^-13 below an integer as that integer, so its cases
+    // lie a little farther from the middle.
+    const std::vector<LevelCase> vertexCases = LevelCases(1e-4L), pixelCases = LevelCases(2e-4L);
+    const std::vector<GLuint> vertexComponents = Components(vertexCases);
+    const std::vector<GLuint> pixelComponents = Components(pixelCases);
+    const int count = int(vertexCases.size());
+    GlWindow window({.width = count, .height = 3});
+    PixelOrtho(window);
+
+    glBegin(GL_POINTS);
+    for (int i = 0; i < count; i++) {
+        glColor3uiv(&vertexComponents[3 * i]);
+        glVertex2f(i + 0.5f, 0.5f);
+    }
+    glEnd();
+    std::vector<GLfloat> positions;
+    for (int i = 0; i < count; i++) positions.insert(positions.end(), {i + 0.5f, 1.5f});
+    glColorPointer(3, GL_UNSIGNED_INT, 0, vertexComponents.data());
+    glVertexPointer(2, GL_FLOAT, 0, positions.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glDrawArrays(GL_POINTS, 0, count);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glRasterPos2i(0, 2);
+    glDrawPixels(count, 1, GL_RGB, GL_UNSIGNED_INT, pixelComponents.data());
+
+    const Image image = window.Read();
+    const char* roads[] = {"glColor3uiv", "colour array", "glDrawPixels"};
+    for (int road = 0; road < 3; road++) {
+        for (int i = 0; i < count; i++) {
+            const LevelCase& c = road < 2 ? vertexCases[i] : pixelCases[i];
+            EXPECT_EQ(image.At(i, road), (Rgba{c.level, c.level, c.level}))
+                << roads[road] << " of " << c.component;
+        }
+    }
+}
+
+TEST(PixelPacking, IntegersFollowTheFloatsThatAreRead) {
+    constexpr int WIDTH = 64, HEIGHT = 4;
+    GlWindow window({.width = WIDTH, .height = HEIGHT});
+    Image bytes(WIDTH, HEIGHT);
+    for (int i = 0; i < WIDTH * HEIGHT; i++)
+        bytes.Data()[i] = {GLubyte(i), GLubyte(255 - i), GLubyte(i * 7), 255};
+    bytes.Data()[0] = WHITE;
+    PixelOrtho(window);
+    glRasterPos2i(0, 0);
+    glDrawPixels(WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, bytes.Data());
+
+    constexpr int COUNT = WIDTH * HEIGHT * 4;
+    std::vector<GLfloat> floats(COUNT);
+    std::vector<GLuint> unsignedInts(COUNT);
+    std::vector<GLint> ints(COUNT);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_FLOAT, floats.data());
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_INT, unsignedInts.data());
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_INT, ints.data());
+    for (int i = 0; i < COUNT; i++) {
+        EXPECT_EQ(unsignedInts[i], UnsignedOf(floats[i])) << "component " << i;
+        EXPECT_EQ(ints[i], SignedOf(floats[i])) << "component " << i;
+    }
+    EXPECT_EQ(unsignedInts[0], UINT_MAX);
+    EXPECT_EQ(ints[0], INT_MAX);
+
+    // A transfer that leaves white as it is leaves its integers alone too.
+    glPixelTransferf(GL_RED_SCALE, 2);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_INT, unsignedInts.data());
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_INT, ints.data());
+    glPixelTransferf(GL_RED_SCALE, 1);
+    EXPECT_EQ(unsignedInts[0], UINT_MAX);
+    EXPECT_EQ(ints[0], INT_MAX);
+}
+
+TEST(DepthReads, GiveOneIntegerWithOrWithoutATransfer) {
+    for (const int bits : {16, 24}) {
+        GlWindow window({.width = 8, .height = 2, .depthBits = bits});
+        for (const GLclampd depth : {0.0, 0.25, 1 / 3.0, 0.5, 0.8, 1.0}) {
+            glClearDepth(depth);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            GLfloat unit;
+            GLuint plain, transferred, biased;
+            glReadPixels(2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &unit);
+            glReadPixels(2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &plain);
+            glPixelTransferf(GL_DEPTH_BIAS, 1e-30f);  // too little to change any depth
+            glReadPixels(2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &transferred);
+            glPixelTransferf(GL_DEPTH_BIAS, 1);
+            glReadPixels(2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &biased);
+            glPixelTransferf(GL_DEPTH_BIAS, 0);
+            EXPECT_EQ(plain, UnsignedOf(unit)) << bits << " bits, depth " << depth;
+            EXPECT_EQ(transferred, plain) << bits << " bits, depth " << depth;
+            EXPECT_EQ(biased, UINT_MAX) << bits << " bits, depth " << depth;
+            EXPECT_TRUE(depth < 1 || plain == UINT_MAX) << bits << " bits: " << plain;
+        }
+    }
+}
+
+TEST(SelectionHits, GiveTheDepthsThatFeedbackGives) {
+    GlWindow window;
+    PixelOrtho(window);
+    glInitNames();
+    for (const GLfloat z : {1.0f, 0.3f, 0.0f, -0.6f, -1.0f}) {
+        GLfloat feedback[4];
+        glFeedbackBuffer(4, GL_3D, feedback);
+        glRenderMode(GL_FEEDBACK);
+        glBegin(GL_POINTS);
+        glVertex3f(5, 5, z);
+        glEnd();
+        ASSERT_EQ(glRenderMode(GL_RENDER), 4);
+
+        GLuint hit[4];
+        glSelectBuffer(4, hit);
+        glRenderMode(GL_SELECT);
+        glPushName(7);
+        glBegin(GL_POINTS);
+        glVertex3f(5, 5, z);
+        glEnd();
+        glPopName();
+        ASSERT_EQ(glRenderMode(GL_RENDER), 1);
+        EXPECT_EQ(hit[1], UnsignedOf(feedback[3])) << "eye z " << z;
+        EXPECT_EQ(hit[2], hit[1]) << "eye z " << z;
+        EXPECT_TRUE(z > -1 || hit[1] == UINT_MAX) << hit[1];
+    }
+}
+
+}  // namespace
+}  // namespace test
