@@ -136,6 +136,7 @@ private:
         for (const Region& region : run.code) {
             if (!region.Holds(address)) continue;
             if (region.file == Self()) return found(bench_.Find(address), "the bench");
+            if (!region.file.starts_with('/')) return region.file;  // such as [stack]
             return "[" + std::filesystem::path(region.file).filename().string() + "]";
         }
         return "generated code";

@@ -91,6 +91,7 @@ struct CommandBuffer {
     uint32_t* packetHeader;
     uint32_t* primitiveWritePointer;
     uint32_t* primitiveLimit;
+    uint32_t* packetLimit;  // the nearer of `primitiveLimit` and the end of the packet's vertices
     const uint32_t* runStart;  // the run's first vertex, which may be in an earlier packet
     uint32_t wordsPerVertex;
     uint32_t packetVertexCount;

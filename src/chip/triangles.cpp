@@ -56,17 +56,25 @@ bool ContinuesRun(const CommandBuffer& buffer) {
     return buffer.stripMode != STRIP_NONE && buffer.packetHeader;
 }
 
+// Into a packet known to have room.
 template <unsigned Emitter>
-void EmitTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+[[gnu::always_inline]] inline void AppendVertex(GLContext& ctx, const Vertex& c) {
+    CommandBuffer& buffer = ctx.commandBuffer;
+    buffer.primitiveWritePointer = EmitVertex<Emitter>(ctx, buffer.primitiveWritePointer, c);
+    buffer.packetVertexCount++;
+}
+
+// One more vertex for the open strip or fan.
+template <unsigned Emitter>
+[[gnu::always_inline]] inline void EmitContinuation(GLContext& ctx, const Vertex& c) {
+    ReserveVertexRunSpace(ctx, FormatOf(Emitter).words());
+    AppendVertex<Emitter>(ctx, c);
+}
+
+template <unsigned Emitter>
+void EmitFirstTriangle(GLContext& ctx, const Vertex& a, const Vertex& b, const Vertex& c) {
     constexpr VertexFormat FORMAT = FormatOf(Emitter);
     CommandBuffer& buffer = ctx.commandBuffer;
-    if (ContinuesRun(buffer)) {
-        ReserveVertexRunSpace(ctx, FORMAT.words());
-        buffer.primitiveWritePointer = EmitVertex<Emitter>(ctx, buffer.primitiveWritePointer, c);
-        buffer.packetVertexCount++;
-        return;
-    }
-
     if (buffer.packetHeader)
         ReserveVertexRunSpace(ctx, 3 * FORMAT.words());
     else
@@ -77,13 +85,25 @@ void EmitTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     buffer.packetVertexCount += 3;
 }
 
+template <unsigned Emitter>
+void EmitTriangle(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    if (ContinuesRun(ctx.commandBuffer)) [[likely]]
+        return EmitContinuation<Emitter>(ctx, c);
+    EmitFirstTriangle<Emitter>(ctx, a, b, c);
+}
+
 void SkipTriangleVertices(GLContext&, Vertex&, Vertex&, Vertex&) {}
 
-constexpr auto TRIANGLE_EMITTERS =
-    []<unsigned... Emitter>(std::integer_sequence<unsigned, Emitter...>) {
-    return std::array<TriangleProc, EMITTERS>{EmitTriangle<Emitter>...};
+// A table of one procedure for each emitter, from `pick`, a lambda templated on the emitter.
+template <class Pick>
+consteval std::array<TriangleProc, EMITTERS> ByEmitter(Pick pick) {
+    return [&]<unsigned... Emitter>(std::integer_sequence<unsigned, Emitter...>) {
+        return std::array<TriangleProc, EMITTERS>{pick.template operator()<Emitter>()...};
+    }
+    (std::make_integer_sequence<unsigned, EMITTERS>());
 }
-(std::make_integer_sequence<unsigned, EMITTERS>());
+
+constexpr auto TRIANGLE_EMITTERS = ByEmitter([]<unsigned E> { return EmitTriangle<E>; });
 
 Face ColorFace(const GLContext& ctx) {
     return ctx.featureFlags & FEATURE_TWO_SIDED ? TriangleFace(ctx) : FACE_FRONT;
@@ -98,25 +118,81 @@ Face ColorFace(const GLContext& ctx) {
     v.packedColor = PackColor(v.faceColor(face));
 }
 
-void RenderTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
-    if (!ContinuesRun(ctx.commandBuffer)) {
-        CompleteWithColor(ctx, a);
-        CompleteWithColor(ctx, b);
-    }
+// The work that a vertex may lack before it goes on: those of the smooth procedure take their own
+// colour, those of the flat one take the provoking vertex's.
+
+template <unsigned Emitter>
+[[gnu::noinline]] void ContinueWithColor(GLContext& ctx, Vertex& c) {
     CompleteWithColor(ctx, c);
-    ctx.fillTriangle(ctx, a, b, c);
+    EmitContinuation<Emitter>(ctx, c);
 }
 
-void RenderTriangleHwProvoking(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+template <unsigned Emitter>
+[[gnu::noinline]] void StartWithColors(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    CompleteWithColor(ctx, a);
+    CompleteWithColor(ctx, b);
+    CompleteWithColor(ctx, c);
+    EmitFirstTriangle<Emitter>(ctx, a, b, c);
+}
+
+template <unsigned Emitter>
+[[gnu::noinline]] void ContinueWithProvokingColor(GLContext& ctx, Vertex& c) {
+    CompleteWithColor(ctx, *ctx.provokingVertex);
+    CompleteVertex(ctx, c, ctx.vertexNeeds.general);
+    EmitContinuation<Emitter>(ctx, c);
+}
+
+template <unsigned Emitter>
+[[gnu::noinline]] void StartWithProvokingColor(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
     CompleteWithColor(ctx, *ctx.provokingVertex);
     const uint32_t needs = ctx.vertexNeeds.general;
-    if (!ContinuesRun(ctx.commandBuffer)) {
-        CompleteVertex(ctx, a, needs);
-        CompleteVertex(ctx, b, needs);
-    }
+    CompleteVertex(ctx, a, needs);
+    CompleteVertex(ctx, b, needs);
     CompleteVertex(ctx, c, needs);
-    ctx.fillTriangle(ctx, a, b, c);
+    EmitFirstTriangle<Emitter>(ctx, a, b, c);
 }
+
+// The common case, a vertex that continues the open run as it is, makes no call: it lacks none of
+// `needs` and the packet has room. Two-sided lighting needs a face's colour, and says so by
+// VERTEX_TWO_SIDED, which no vertex has. A state that gives vertices no needs at all is `Plain`,
+// and spares the test.
+template <unsigned Emitter, bool Plain>
+[[gnu::always_inline]] inline bool AppendsAsItIs(const GLContext& ctx, uint32_t lacking) {
+    return (Plain || !lacking) && HasVertexRunSpace(ctx.commandBuffer, FormatOf(Emitter).words());
+}
+
+template <unsigned Emitter, bool Plain>
+void RenderTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    if (!ContinuesRun(ctx.commandBuffer)) [[unlikely]]
+        return StartWithColors<Emitter>(ctx, a, b, c);
+    if (!AppendsAsItIs<Emitter, Plain>(ctx, ctx.vertexNeeds.face[FACE_FRONT] & ~c.flags))
+        [[unlikely]]
+        return ContinueWithColor<Emitter>(ctx, c);
+    AppendVertex<Emitter>(ctx, c);
+}
+
+template <unsigned Emitter, bool Plain>
+void RenderTriangleHwProvoking(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c) {
+    if (!ContinuesRun(ctx.commandBuffer)) [[unlikely]]
+        return StartWithProvokingColor<Emitter>(ctx, a, b, c);
+    const VertexNeeds& needs = ctx.vertexNeeds;
+    const uint32_t lacking =
+        Plain ? 0
+              : (needs.face[FACE_FRONT] & ~ctx.provokingVertex->flags) | (needs.general & ~c.flags);
+    if (!AppendsAsItIs<Emitter, Plain>(ctx, lacking)) [[unlikely]]
+        return ContinueWithProvokingColor<Emitter>(ctx, c);
+    AppendVertex<Emitter>(ctx, c);
+}
+
+// Each calls its emitter directly; GLContext::fillTriangle holds it for the other procedures.
+template <bool Plain>
+constexpr auto RENDER_TRIANGLE_HW = ByEmitter([]<unsigned E> {
+    return RenderTriangleHw<E, Plain>;
+});
+template <bool Plain>
+constexpr auto RENDER_TRIANGLE_HW_PROVOKING = ByEmitter([]<unsigned E> {
+    return RenderTriangleHwProvoking<E, Plain>;
+});
 
 // Gives a corner its triangle's colour for the point and line procedures, which may be software's.
 class CornerColor {
@@ -160,23 +236,27 @@ void RenderPolygonModeTriangleHw(GLContext& ctx, Vertex& a, Vertex& b, Vertex& c
     }
 }
 
-TriangleProc ChooseRenderProc(const GLContext& ctx) {
-    const PolygonAttribs& polygon = ctx.state.polygon;
-    if (polygon.mode[FACE_FRONT] != GL_FILL || polygon.mode[FACE_BACK] != GL_FILL)
-        return RenderPolygonModeTriangleHw;
-    if (ctx.featureFlags & FEATURE_SMOOTH_POLYGON) return RenderTriangleHw;
-    // While the chip interpolates for antialiased lines, flat triangles cannot share vertices.
-    return ctx.shadow.Get(reg::DrawControl::flat) ? RenderTriangleHwProvoking
-                                                  : RenderPolygonModeTriangleHw;
-}
-
-TriangleProc ChooseEmitter(const GLContext& ctx) {
+unsigned ChooseEmitter(const GLContext& ctx) {
     unsigned emitter = 0;
     if (ctx.featureFlags & FEATURE_SMOOTH) emitter |= EMIT_SMOOTH;
     if (ctx.featureFlags & FEATURE_DEPTH_TEST || UsesFogTable(ctx.shadow)) emitter |= EMIT_DEPTH;
     if (ctx.featureFlags & FEATURE_TEXTURE) emitter |= EMIT_TEXTURE;
     if (UsesVertexFog(ctx.shadow)) emitter |= EMIT_FOG;
-    return TRIANGLE_EMITTERS[emitter];
+    return emitter;
+}
+
+TriangleProc ChooseRenderProc(const GLContext& ctx, unsigned emitter) {
+    const PolygonAttribs& polygon = ctx.state.polygon;
+    if (polygon.mode[FACE_FRONT] != GL_FILL || polygon.mode[FACE_BACK] != GL_FILL)
+        return RenderPolygonModeTriangleHw;
+    const VertexNeeds& needs = ctx.vertexNeeds;
+    if (ctx.featureFlags & FEATURE_SMOOTH_POLYGON)
+        return needs.face[FACE_FRONT] ? RENDER_TRIANGLE_HW<false>[emitter]
+                                      : RENDER_TRIANGLE_HW<true>[emitter];
+    // While the chip interpolates for antialiased lines, flat triangles cannot share vertices.
+    if (!ctx.shadow.Get(reg::DrawControl::flat)) return RenderPolygonModeTriangleHw;
+    return needs.face[FACE_FRONT] | needs.general ? RENDER_TRIANGLE_HW_PROVOKING<false>[emitter]
+                                                  : RENDER_TRIANGLE_HW_PROVOKING<true>[emitter];
 }
 
 }  // namespace
@@ -194,8 +274,9 @@ void PickTriangleProcsHw(GLContext& ctx) {
         return SetFallback(ctx, FALLBACK_CULL_ALL, true);
     }
 
-    ctx.renderTriangle = ChooseRenderProc(ctx);
-    ctx.fillTriangle = ChooseEmitter(ctx);
+    const unsigned emitter = ChooseEmitter(ctx);
+    ctx.renderTriangle = ChooseRenderProc(ctx, emitter);
+    ctx.fillTriangle = TRIANGLE_EMITTERS[emitter];
     const bool replay = ctx.commandBuffer.replayActive;
     ctx.closeStripPacket = replay ? CloseStripPacketReplay : CloseStripPacket;
     ctx.closeFanPacket = replay ? CloseFanPacketReplay : CloseFanPacket;

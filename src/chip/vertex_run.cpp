@@ -16,6 +16,9 @@ void WriteHeader(CommandBuffer& buffer, uint32_t header) {
     buffer.packetHeader = buffer.primitiveWritePointer++;
     *buffer.packetHeader = header;
     buffer.packetVertexCount = 0;
+    const unsigned room = buffer.primitiveLimit - buffer.primitiveWritePointer;
+    buffer.packetLimit =
+        buffer.primitiveWritePointer + Min(room, MAX_PACKET_VERTICES * buffer.wordsPerVertex);
 }
 
 void CompleteHeader(CommandBuffer& buffer, uint32_t shape) {

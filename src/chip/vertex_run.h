@@ -62,11 +62,14 @@ inline uint32_t FogWord(const Vertex& v) { return uint32_t(RoundToInt(v.fog * CO
 void OpenPacket(GLContext& ctx, uint32_t formatCode, unsigned wordsPerVertex);
 void RenewPacket(GLContext& ctx);
 
+// Whether the open packet can take `words` more.
+inline bool HasVertexRunSpace(const CommandBuffer& buffer, unsigned words) {
+    return unsigned(buffer.packetLimit - buffer.primitiveWritePointer) >= words;
+}
+
 // Sees to it that the open packet can take `words` more, by going on in another if need be.
 inline void ReserveVertexRunSpace(GLContext& ctx, unsigned words) {
-    const CommandBuffer& buffer = ctx.commandBuffer;
-    if (buffer.packetVertexCount == MAX_PACKET_VERTICES ||
-        unsigned(buffer.primitiveLimit - buffer.primitiveWritePointer) < words) [[unlikely]]
+    if (!HasVertexRunSpace(ctx.commandBuffer, words)) [[unlikely]]
         RenewPacket(ctx);
 }
 

@@ -42,8 +42,11 @@ struct BatchPart {
 
 inline constexpr BatchPart WHOLE_PRIMITIVE = {.continued = false, .last = true, .odd = false};
 
-// Moves the vertices that the next batch needs to the front of the `count` records.
-inline void CarryOver(Vertex* records, int count, const PrimitiveShape& shape) {
+// Moves the vertices that the next batch needs to the front of the `count` records. Compiled for
+// size, each record goes in one string move, which a processor without wide registers copies
+// fastest.
+[[gnu::optimize("Os")]] inline void CarryOver(Vertex* records, int count,
+                                              const PrimitiveShape& shape) {
     for (int i = shape.kept; i < shape.carried; i++)
         CopyVertex(records[i], records[count - shape.carried + i]);
 }

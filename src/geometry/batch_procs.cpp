@@ -14,6 +14,7 @@ struct IndexedRecords {
     const uint32_t* indices;
 
     Vertex& operator[](int position) const { return *RecordAt(start, indices[position]); }
+    IndexedRecords operator+(int positions) const { return {start, indices + positions}; }
 };
 
 template <GLenum Mode, class Records>

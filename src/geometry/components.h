@@ -17,6 +17,14 @@ inline constexpr auto UBYTE_COMPONENTS = [] {
     return table;
 }();
 
+// A colour byte in the colour scale: the byte itself.
+static_assert(COLOR_SCALE == 255.0f);
+inline constexpr auto UBYTE_SCALED = [] {
+    std::array<float, 256> table{};
+    for (size_t k = 0; k < table.size(); k++) table[k] = float(k);
+    return table;
+}();
+
 // A colour or normal component: integers span 0 to 1, or -1 to 1 when signed.
 template <class T>
 constexpr float NormalizedComponent(T c) {

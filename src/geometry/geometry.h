@@ -31,9 +31,9 @@ void InvalidateProcessedArrays(GLContext& ctx);
 inline constexpr int CAPTURED_MODE_OFFSET = PRIMITIVE_MODE_COUNT;
 
 // Copies the current normal, RGBA colour and texture coordinates.
-void CopyCurrentAttributes(GLContext& ctx, Vertex& v);
+void KESTREL_FASTCALL CopyCurrentAttributes(GLContext& ctx, Vertex& v);
 // The procedure that copies the ATTRIBUTE_ bits given, in the context's colour mode.
-VertexProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes);
+CopyAttributesProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes);
 
 // The array commands while a list is compiled: they record the elements' values.
 void APIENTRY CompileArrayElement(GLint i);

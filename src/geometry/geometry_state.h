@@ -19,6 +19,10 @@ enum : uint32_t {
 
 inline constexpr int PRIMITIVE_MODE_COUNT = GL_POLYGON + 1;
 
+// Copies the current attributes that the state uses into a vertex just given. It runs for every
+// vertex, so its arguments come in registers.
+using CopyAttributesProc = void(KESTREL_FASTCALL*)(GLContext&, Vertex&);
+
 // The control block of the immediate-mode batch; display lists keep captured runs in it too.
 struct VertexBuffer {
     Vertex* records;
@@ -30,7 +34,7 @@ struct VertexBuffer {
     int32_t mode;
     int32_t completed;
     uint32_t sizesSeen;  // bit (coordinates - 2)
-    VertexProc copyAttributes;
+    CopyAttributesProc copyAttributes;
     VertexRoutine processVertices2, processVertices3, processVertices4;
     void* captureStorage;
 };

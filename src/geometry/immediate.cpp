@@ -90,20 +90,21 @@ constexpr auto FLUSH_HANDLERS = []<GLenum... Mode>(std::integer_sequence<GLenum,
 }
 (std::make_integer_sequence<GLenum, PRIMITIVE_MODE_COUNT>());
 
-// Lighting and the texture matrix work in place, so a captured primitive is processed in copies.
+// Lighting and the texture matrix work in place, so a captured primitive is processed in copies,
+// of the attributes that the state uses.
+template <uint32_t Needed>
 void ProcessCapturedRange(GLContext& ctx, int destination, uint32_t first, int count,
                           const uint32_t*) {
     const Vertex* from = ctx.vertexBuffer.records + first;
     Vertex* to = ctx.arrays.recordStart + destination;
     const uint32_t sizeCode = ctx.arrays.vertexTemplate;
-    const uint32_t needed = ctx.arrays.neededAttributes;
     for (const Vertex* end = from + count; from != end; from++, to++) {
         to->object = from->object;
         to->flags = sizeCode;
         to->edgeFlag = from->edgeFlag;
-        if (needed & ATTRIBUTE_NORMAL) to->normal = from->normal;
-        if (needed & ATTRIBUTE_TEXCOORD) to->texCoord = from->texCoord;
-        if (needed & ATTRIBUTE_COLOR) {
+        if constexpr (Needed & ATTRIBUTE_NORMAL) to->normal = from->normal;
+        if constexpr (Needed & ATTRIBUTE_TEXCOORD) to->texCoord = from->texCoord;
+        if constexpr (Needed & ATTRIBUTE_COLOR) {
             to->frontColor = from->frontColor;
             to->packedColor = from->packedColor;
         }
@@ -111,9 +112,15 @@ void ProcessCapturedRange(GLContext& ctx, int destination, uint32_t first, int c
     ProcessBufferedVertices(ctx, destination, count);
 }
 
+constexpr auto CAPTURED_RANGE_PROCS =
+    []<uint32_t... Needed>(std::integer_sequence<uint32_t, Needed...>) {
+    return std::array{ProcessCapturedRange<Needed>...};
+}
+(std::make_integer_sequence<uint32_t, ALL_ATTRIBUTES + 1>());
+
 void FlushCapturedPrimitive(GLContext& ctx) {
     const int mode = ctx.vertexBuffer.mode - CAPTURED_MODE_OFFSET;
-    ctx.arrays.processRange = ProcessCapturedRange;
+    ctx.arrays.processRange = CAPTURED_RANGE_PROCS[ctx.arrays.neededAttributes & ALL_ATTRIBUTES];
     ctx.arrays.batchLimit = PRIMITIVE_SHAPES[mode].capturedChunk;
     ctx.arrays.drawArrays[mode](ctx, 0, ctx.vertexBuffer.count, nullptr);
     EmptyBuffer(ctx);

@@ -41,16 +41,27 @@ inline float SignedArea(const Vertex& a, const Vertex& b, const Vertex& c) {
            (b.window.x - c.window.x) * (a.window.y - c.window.y);
 }
 
+// Stores the area sign of (a, b, c), or of (b, a, c) when `reversed`, and gives the area's bits.
+[[gnu::always_inline]] inline uint32_t StoreAreaSign(GLContext& ctx, const Vertex& a,
+                                                     const Vertex& b, const Vertex& c,
+                                                     bool reversed) {
+    const uint32_t area = FloatBits(SignedArea(a, b, c));
+    ctx.areaSign = !(area & FLOAT_SIGN) != reversed;
+    return area;
+}
+
+// False when the area is zero or no finite number.
+inline bool HasArea(uint32_t area) {
+    constexpr uint32_t LARGEST_FINITE = 0x7F7FFFFF;
+    return (area & FLOAT_MAGNITUDE) - 1 < LARGEST_FINITE;
+}
+
 // Stores the area sign of (a, b, c), or of (b, a, c) when `reversed`. False when the triangle is
 // culled, or its area is zero or no finite number.
 inline bool FaceTriangle(GLContext& ctx, const Vertex& a, const Vertex& b, const Vertex& c,
                          bool reversed = false) {
-    constexpr uint32_t LARGEST_FINITE = 0x7F7FFFFF;
-    const uint32_t area = FloatBits(SignedArea(a, b, c));
-    const uint8_t sign = !(area & FLOAT_SIGN) != reversed;
-    ctx.areaSign = sign;
-    return (area & FLOAT_MAGNITUDE) - 1 < LARGEST_FINITE &&
-           ctx.faceOfAreaSign[sign] != ctx.culledFace;
+    return HasArea(StoreAreaSign(ctx, a, b, c, reversed)) &&
+           ctx.faceOfAreaSign[ctx.areaSign] != ctx.culledFace;
 }
 
 // Renders a triangle by itself, with its edge flags, while GLContext::outlined is set.
@@ -82,10 +93,13 @@ public:
         DrawCrossingTriangle(ctx, reversed ? b : a, reversed ? a : b, c, edges);
     }
 
+    // A triangle that faces as the open run's last one was drawn, and so is not culled.
     [[gnu::always_inline]] void AddInside(Vertex& a, Vertex& b, Vertex& c, TriangleEdges edges,
                                           bool reversed = false) {
-        if (!FaceTriangle(ctx, a, b, c, reversed)) [[unlikely]]
-            return Break();
+        const uint32_t area = StoreAreaSign(ctx, a, b, c, reversed);
+        if (ctx.areaSign == openSign && HasArea(area)) [[likely]]
+            return Render(a, b, c);
+        if (!HasArea(area) || ctx.faceOfAreaSign[ctx.areaSign] == ctx.culledFace) return Break();
         AddFaced(a, b, c, edges, reversed);
     }
 
@@ -99,8 +113,7 @@ public:
             Break();
             openSign = ctx.areaSign;
         }
-        ctx.renderTriangle(ctx, a, b, c);
-        if constexpr (Kind != STRIP_NONE) ctx.commandBuffer.stripMode = Kind;
+        Render(a, b, c);
     }
 
     void Close() {
@@ -114,6 +127,11 @@ public:
 
 private:
     static constexpr uint8_t CLOSED = 2;
+
+    [[gnu::always_inline]] void Render(Vertex& a, Vertex& b, Vertex& c) {
+        ctx.renderTriangle(ctx, a, b, c);
+        if constexpr (Kind != STRIP_NONE) ctx.commandBuffer.stripMode = Kind;
+    }
 
     // Ends a strip or fan; a list goes on.
     void Break() {

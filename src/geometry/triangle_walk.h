@@ -18,18 +18,44 @@ void WalkTriangles(GLContext& ctx, Records v, int count) {
     }
 }
 
+// Hands on the triangle of the strip that `v` opens. `codes` holds the clip codes of its first two
+// vertices, as the ORed pair and those of the second, and moves on with the strip; only the work
+// on a crossing triangle can change them.
+template <class Records>
+[[gnu::always_inline]] inline void AddStripTriangle(GLContext& ctx,
+                                                    TriangleRun<STRIP_CONTINUES>& run, Records v,
+                                                    uint32_t (&codes)[2], bool reversed) {
+    Vertex &a = v[0], &b = v[1], &c = v[2];
+    ctx.provokingVertex = &c;
+    uint32_t codesC = c.flags & CLIP_CODE_MASK;
+    if (!(codes[0] | codesC)) [[likely]] {
+        run.AddInside(a, b, c, ALL_EDGES, reversed);
+    } else {
+        run.Add(a, b, c, ALL_EDGES, reversed);
+        codes[1] = b.flags & CLIP_CODE_MASK;
+        codesC = c.flags & CLIP_CODE_MASK;
+    }
+    codes[0] = codes[1] | codesC;
+    codes[1] = codesC;
+}
+
+// Two triangles a step, so that which of them turns round is known without a test.
 template <class Records>
 void WalkTriangleStrip(GLContext& ctx, Records v, int count, BatchPart part) {
     TriangleRun<STRIP_CONTINUES> run(ctx);
     if (!part.continued) ctx.stippleStarted = false;
-    Vertex *a = &v[0], *b = &v[1];
-    bool odd = part.odd;
-    for (int k = 2; k < count; k++, odd = !odd) {
-        Vertex* c = ctx.provokingVertex = &v[k];
-        run.Add(*a, *b, *c, ALL_EDGES, odd);
-        a = b;
-        b = c;
+    uint32_t codes[2] = {(v[0].flags | v[1].flags) & CLIP_CODE_MASK, v[1].flags & CLIP_CODE_MASK};
+    int triangles = count - 2;
+    if (part.odd && triangles > 0) {
+        AddStripTriangle(ctx, run, v, codes, true);
+        v = v + 1;
+        triangles--;
     }
+    for (; triangles >= 2; triangles -= 2, v = v + 2) {
+        AddStripTriangle(ctx, run, v, codes, false);
+        AddStripTriangle(ctx, run, v + 1, codes, true);
+    }
+    if (triangles > 0) AddStripTriangle(ctx, run, v, codes, false);
 }
 
 template <class Records>

@@ -6,12 +6,13 @@
 #include "geometry/batch.h"
 #include "geometry/components.h"
 #include "geometry/geometry.h"
+#include "geometry/lighting.h"
 
 namespace kestrel {
 namespace {
 
 template <bool Rgba, uint32_t Attributes>
-void CopyAttributes(GLContext& ctx, Vertex& v) {
+void KESTREL_FASTCALL CopyAttributes(GLContext& ctx, Vertex& v) {
     const CurrentAttribs& current = ctx.state.current;
     if (Attributes & ATTRIBUTE_NORMAL) v.normal = current.normal;
     if (Attributes & ATTRIBUTE_TEXCOORD) v.texCoord = current.texCoord;
@@ -36,6 +37,26 @@ template <int Size, class T>
     ctx.state.current.color = ReadColor<Size>(v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;
     ctx.currentColorChanged(ctx);
+}
+
+// Apart, so that the byte colour commands keep no registers across a call.
+[[gnu::noinline]] void NotifyColorChanged(GLContext& ctx) { ctx.currentColorChanged(ctx); }
+
+// While the current colour feeds no material, its derived forms come straight from the bytes: a
+// byte is clamped already, and in the colour scale it is its own value.
+template <int Size>
+[[gnu::always_inline]] inline void SetColor(const GLubyte* v) {
+    GLContext& ctx = *CurrentContext();
+    CurrentAttribs& current = ctx.state.current;
+    current.color = ReadColor<Size>(v);
+    ctx.vertexBuffer.changed |= ATTRIBUTE_COLOR;
+    if (ctx.currentColorChanged != RefreshCurrentColor) [[unlikely]]
+        return NotifyColorChanged(ctx);
+
+    const uint32_t alpha = Size > 3 ? v[3] : 255;
+    current.scaledColor = {UBYTE_SCALED[v[0]], UBYTE_SCALED[v[1]], UBYTE_SCALED[v[2]],
+                           Size > 3 ? UBYTE_SCALED[alpha] : COLOR_SCALE};
+    current.packedColor = alpha << 24 | v[0] << 16 | v[1] << 8 | v[2];
 }
 
 template <class T>
@@ -65,13 +86,23 @@ void SetTexCoord(const T* v) {
 
 void SetEdgeFlag(const GLboolean* flag) { CurrentContext()->state.current.edgeFlag = *flag; }
 
+template <int Size>
+[[gnu::always_inline]] inline void AppendVertex(const float* coordinates);
+
+// Apart, so that appending to a batch with room keeps no registers across a call.
+template <int Size>
+[[gnu::noinline]] void FlushAndAppendVertex(const float* coordinates) {
+    FlushVertexBatch(*CurrentContext(), FLUSH_FULL);
+    AppendVertex<Size>(coordinates);
+}
+
 // Outside glBegin and glEnd the increment is 0, and the record is never counted.
 template <int Size>
-void AppendVertex(const float* coordinates) {
+inline void AppendVertex(const float* coordinates) {
     GLContext& ctx = *CurrentContext();
     VertexBuffer& buffer = ctx.vertexBuffer;
     if (buffer.count >= BATCH_SIZE) [[unlikely]]
-        FlushVertexBatch(ctx, FLUSH_FULL);
+        return FlushAndAppendVertex<Size>(coordinates);
     buffer.sizesSeen |= 1 << (Size - 2);
     Vertex& v = buffer.records[buffer.count];
     buffer.count += buffer.increment;
@@ -96,11 +127,11 @@ void SendVertex(const T* v) {
 
 }  // namespace
 
-void CopyCurrentAttributes(GLContext& ctx, Vertex& v) {
+void KESTREL_FASTCALL CopyCurrentAttributes(GLContext& ctx, Vertex& v) {
     CopyAttributes<true, ALL_ATTRIBUTES>(ctx, v);
 }
 
-VertexProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes) {
+CopyAttributesProc AttributeCopyProc(const GLContext& ctx, uint32_t attributes) {
     return (ctx.visual.rgba ? COPY_PROCS<true> : COPY_PROCS<false>)[attributes & ALL_ATTRIBUTES];
 }
 

@@ -55,7 +55,8 @@ struct CurrentAttribs {
     GLboolean edgeFlag;
     Color color;  // as given
     float index;
-    Color scaledColor;  // clamped and in the colour scale; kept by currentColorChanged
+    Color scaledColor;  // clamped and in the colour scale; kept by currentColorChanged, or in its
+                        // place by the byte colour commands
     uint32_t packedColor;
     Vec3 normal;
     TexCoord texCoord;

@@ -45,6 +45,32 @@ TEST_F(Stream, FlatStripCarriesEachTrianglesProvokingColour) {
          X(8), Y(8), 0xFF000003, X(16), Y(0), 0xFF000004});
 }
 
+// Its area of +0 gives the empty triangle the sign of the front-facing ones around it.
+TEST_F(Stream, AnEmptyTriangleBreaksTheStripThoughItFacesLikeTheRun) {
+    static constexpr int CORNERS[][2] = {{0, 8}, {8, 8}, {0, 0}, {8, 0}, {16, 0}, {16, 8}, {24, 0}};
+    const std::vector<Command> runs = RunsOf([] {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int i = 0; const auto& [x, y] : CORNERS) {
+            glColor3ub(0, 0, i++);
+            glVertex2i(x, y);
+        }
+        glEnd();
+    });
+    const auto corner = [](int i) {
+        return Words{X(CORNERS[i][0]), Y(CORNERS[i][1]), 0xFF000000 | uint32_t(i)};
+    };
+    const auto join = [](std::initializer_list<Words> parts) {
+        Words all;
+        for (const Words& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].header, 0x820400FBu);
+    EXPECT_EQ(runs[0].data, join({corner(0), corner(1), corner(2), corner(3)}));
+    EXPECT_EQ(runs[1].header, 0x820400FBu);
+    EXPECT_EQ(runs[1].data, join({corner(3), corner(4), corner(5), corner(6)}));
+}
+
 TEST_F(Stream, TexturedTriangleWithDepth) {
     EnableQuarteredTexture();
     glEnable(GL_DEPTH_TEST);

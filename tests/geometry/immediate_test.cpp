@@ -55,6 +55,86 @@ TEST_F(Immediate, AttributesConvertByTheirType) {
     }
 }
 
+// Colour bytes reach the vertex without the float arithmetic of other types, wherever the current
+// colour feeds nothing else; the vertices must be those that the same colour as floats gives.
+TEST_F(Immediate, ByteColoursReachTheChipAsTheirFloatsDo) {
+    using Bytes = std::array<GLubyte, 4>;
+    const auto bytesOf = [](int k) {
+        return Bytes{GLubyte(k), GLubyte(255 - k), GLubyte(k * 7), GLubyte(k ^ 0x5A)};
+    };
+    using ColorCommand = std::function<void(const Bytes&)>;
+    const auto asFloats = [](int size) -> ColorCommand {
+        return [size](const Bytes& b) {
+            const GLfloat v[] = {b[0] / 255.0f, b[1] / 255.0f, b[2] / 255.0f, b[3] / 255.0f};
+            size == 3 ? glColor3fv(v) : glColor4fv(v);
+        };
+    };
+    const struct {
+        int size;
+        ColorCommand bytes;
+    } forms[] = {
+        {3, [](const Bytes& b) { glColor3ub(b[0], b[1], b[2]); }},
+        {3, [](const Bytes& b) { glColor3ubv(b.data()); }},
+        {4, [](const Bytes& b) { glColor4ub(b[0], b[1], b[2], b[3]); }},
+        {4, [](const Bytes& b) { glColor4ubv(b.data()); }},
+    };
+    // A strip of 256 vertices crosses batches; the unlit colour is given while lighting is on.
+    const auto strip = [&](const ColorCommand& color) {
+        glBegin(GL_TRIANGLE_STRIP);
+        for (int k = 0; k < 256; k++) {
+            color(bytesOf(k));
+            glVertex2i(k % 2 ? 60 : 4, k / 4);
+        }
+        glEnd();
+    };
+    const auto givenWhileLit = [&](const ColorCommand& color) {
+        for (int k = 0; k < 256; k++) {
+            glEnable(GL_LIGHTING);
+            color(bytesOf(k));
+            glDisable(GL_LIGHTING);
+            Draw(GL_TRIANGLES, {{0, 0}, {float(k % 64), 60}, {60, float(k / 4)}});
+        }
+    };
+    const struct {
+        const char* name;
+        Drawing set;
+        std::function<void(const ColorCommand&)> draw;
+    } states[] = {
+        {"plain", [] {}, strip},
+        {"blended", [] { glEnable(GL_BLEND); }, strip},
+        {"colour material",
+         [] {
+             glEnable(GL_LIGHTING);
+             glEnable(GL_LIGHT0);
+             glEnable(GL_COLOR_MATERIAL);
+         },
+         strip},
+        {"given while lit", [] { glEnable(GL_LIGHT0); }, givenWhileLit},
+    };
+    const auto wordsOf = [](const Drawing& draw) {
+        glFinish();
+        machine::RecordCommands();
+        draw();
+        glFinish();
+        return machine::TakeCommandWords();
+    };
+    for (const auto& state : states) {
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        state.set();
+        state.draw(asFloats(4));  // sends the state, so that only vertices differ
+        for (const auto& [size, bytes] : forms) {
+            const machine::CommandWords expected = wordsOf([&] { state.draw(asFloats(size)); });
+            ASSERT_GT(expected.size(), 256u) << state.name;
+            EXPECT_EQ(wordsOf([&] { state.draw(bytes); }), expected) << state.name << ", " << size;
+            // Feedback shows the float colour of each vertex, which the chip is not sent.
+            EXPECT_TRUE(SamePrimitives(FeedbackOf([&] { state.draw(asFloats(size)); }),
+                                       FeedbackOf([&] { state.draw(bytes); }), 0))
+                << state.name << ", " << size;
+        }
+        glPopAttrib();
+    }
+}
+
 TEST_F(Immediate, VerticesOfAllSizesShareABatch) {
     glEnable(GL_DEPTH_TEST);
     const Primitives mixed = ChipTrianglesOf([] {
