@@ -106,6 +106,8 @@ struct TextureObject : NamedObject {
 
     // The software sampler's side, set by PickTextureSampling.
     GLenum baseFormat;
+    Texel borderTexel;      // the border colour in bytes
+    uint8_t mixedChannels;  // which channels of the texels the linear filters mix
     float lodThreshold;
     TextureFragmentProc sampleFragment;
     void (*envFunction)(GLContext&, Color&, const Texel&);

@@ -66,21 +66,31 @@ constexpr SpanStage StoreIndexSpanMasked = StoreRgbSpanMasked;
     return false;
 }
 
-template <bool Dither, bool Masked>
+template <bool Dither, bool Rgb565, bool Masked>
 bool PackSpan16(GLContext& ctx) {
     const SpanState& span = ctx.span;
-    const Rgb16Packer pack(*span.targetBuffer);
+    const Rgb16Packer<Rgb565> pack(*span.targetBuffer);
     const auto& bias = DITHER_BIAS[unsigned(span.y) % DITHER_PERIOD];
-    uint16_t* row = span.targetBuffer->address<uint16_t>(0, span.y);
-    const Color* color = span.colorArray;
-    const unsigned first = span.x, end = first + span.length;
-    for (unsigned x = first; x != end; x++, color++)
-        if (IsCovered<Masked>(span, x - first))
-            row[x] = Dither ? pack(*color, bias[x % DITHER_PERIOD]) : pack(*color);
+    uint16_t* row = span.targetBuffer->address<uint16_t>(span.x, span.y);
+    const Color* colors = span.colorArray;
+    const int length = span.length;
+    // Dithered, the pixels go by their column of the matrix, each pass with its own bias.
+    constexpr int STRIDE = Dither ? DITHER_PERIOD : 1;
+    for (int column = 0; column < STRIDE; column++) {
+        const float columnBias = bias[unsigned(span.x + column) % DITHER_PERIOD];
+        for (int i = column; i < length; i += STRIDE)
+            if (IsCovered<Masked>(span, i))
+                row[i] = Dither ? pack(colors[i], columnBias) : pack(colors[i]);
+    }
     return false;
 }
-constexpr StagePair StoreRgbSpan16Packed = {PackSpan16<false, false>, PackSpan16<false, true>};
-constexpr StagePair StoreRgbSpan16Dithered = {PackSpan16<true, false>, PackSpan16<true, true>};
+// By whether the layout is 5:6:5.
+template <bool Dither>
+constexpr StagePair PACKED_SPAN_STORES[] = {
+    {PackSpan16<Dither, false, false>, PackSpan16<Dither, false, true>},
+    {PackSpan16<Dither, true, false>, PackSpan16<Dither, true, true>}};
+constexpr auto& StoreRgbSpan16Packed = PACKED_SPAN_STORES<false>;
+constexpr auto& StoreRgbSpan16Dithered = PACKED_SPAN_STORES<true>;
 
 void SetSpanStores(ColorBuffer& buffer, StagePair stores) {
     buffer.storeSpan = stores.plain;
@@ -135,9 +145,9 @@ void PickRgb16StoreProcs(GLContext& ctx, ColorBuffer& buffer) {
     else if (!StoresDirectly(ctx, buffer))
         SetSpanStores(buffer, {StoreRgbSpan16, StoreRgbSpanMasked});
     else if (ctx.featureFlags & FEATURE_DITHER)
-        SetSpanStores(buffer, StoreRgbSpan16Dithered);
+        SetSpanStores(buffer, StoreRgbSpan16Dithered[IsRgb565(buffer)]);
     else
-        SetSpanStores(buffer, StoreRgbSpan16Packed);
+        SetSpanStores(buffer, StoreRgbSpan16Packed[IsRgb565(buffer)]);
 }
 
 void PickIndexStoreProcs(GLContext& ctx, ColorBuffer& buffer) {

@@ -36,12 +36,14 @@ struct Comparison {
         SpanState& span = ctx.span;
         Element* row = ctx.depthBuffer.address<Element>(span.x, span.y);
         const uint32_t offset = ctx.depthBuffer.depthOffset << SHIFT, step = span.zStep;
+        // Passing is the common case, which then costs no more than the comparison.
         return TestBlocks<false>(span, [&](int first, int count, uint32_t) {
             uint32_t z = offset + span.z + first / MASK_WORD_PIXELS * span.zStep32;
-            uint32_t passed = 0;
-            for (Element *at = row + first, *end = at + count; at != end; at++, z += step)
-                passed = passed * 2 + CompareDepth(z >> SHIFT, at);
-            return passed << (MASK_WORD_PIXELS - count);
+            uint32_t failed = 0;
+            for (int i = 0; i < count; i++, z += step)
+                if (!CompareDepth(z >> SHIFT, row + first + i)) [[unlikely]]
+                    failed |= FIRST_PIXEL_BIT >> i;
+            return ~failed;
         });
     }
 };

@@ -52,11 +52,13 @@ inline void ApplyFogFactor(const GLContext& ctx, Color& color, float factor) {
 // With the hint GL_NICEST, per-pixel fog interpolates the eye distance in place of the factor.
 inline bool FogsByDistance(const GLContext& ctx) { return ctx.state.hints.fog == GL_NICEST; }
 
-// Where q is not positive, the texture is sampled at its origin.
-inline void ApplyTexture(GLContext& ctx, Color& color, const TextureTerms& terms) {
+// Where q is not positive, the texture is sampled at its origin. `Scale` is false where the sampler
+// ignores the level of detail (SamplesByScale).
+template <bool Scale = true>
+void ApplyTexture(GLContext& ctx, Color& color, const TextureTerms& terms) {
     constexpr int32_t SMALLEST_DIVISOR_BITS = 0x3FFFFF;
     const float inverse = int32_t(FloatBits(terms.q)) >= SMALLEST_DIVISOR_BITS ? 1 / terms.q : 0;
-    const float scale = terms.r * inverse * inverse;
+    const float scale = Scale ? terms.r * inverse * inverse : 0;
     ctx.textureFragment(ctx, color, terms.s * inverse, terms.t * inverse, scale * scale);
 }
 

@@ -68,7 +68,7 @@ template <class Pixel, bool Varying, bool Dither, bool Masked>
 bool WriteLine(GLContext& ctx) {
     const SpanState& span = ctx.span;
     const ColorBuffer& buffer = *span.targetBuffer;
-    const Rgb16Packer packRgb(buffer);
+    const Rgb16Packer<> packRgb(buffer);
     const auto pack = [&](const Color& color, float bias) {
         if (sizeof(Pixel) == 1) return Pixel(RoundToInt(color.r + bias) & buffer.writeMask);
         return Pixel(packRgb(color, bias));

@@ -2,6 +2,7 @@
 // operations.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -53,14 +54,21 @@ constexpr float DitherBias(int x, int y) {
     return DITHER_BIAS[unsigned(y) % DITHER_PERIOD][unsigned(x) % DITHER_PERIOD];
 }
 
-// Rounds red, green and blue into a 16-bit pixel. Made outside a loop, it keeps the buffer's layout
-// out of reach of the loop's stores.
+// The channel shifts of red, green and blue in the commonest 16-bit layout, 5:6:5.
+inline constexpr int32_t RGB565_SHIFTS[] = {11, 5, 0};
+
+inline bool IsRgb565(const ColorBuffer& buffer) {
+    return std::equal(std::begin(RGB565_SHIFTS), std::end(RGB565_SHIFTS), buffer.channelShift);
+}
+
+// Rounds red, green and blue into a 16-bit pixel, in the buffer's layout or in 5:6:5, whose shifts
+// are then constants. Made outside a loop, it keeps the buffer's layout out of reach of the loop's
+// stores.
+template <bool Rgb565 = false>
 class Rgb16Packer {
 public:
     explicit Rgb16Packer(const ColorBuffer& buffer)
-        : red(1 << buffer.channelShift[0]),
-          green(1 << buffer.channelShift[1]),
-          blue(1 << buffer.channelShift[2]) {}
+        : red(1 << Shift(buffer, 0)), green(1 << Shift(buffer, 1)), blue(1 << Shift(buffer, 2)) {}
 
     uint16_t operator()(const Color& color) const {
         return uint16_t(Round(color.r) * red + Round(color.g) * green + Round(color.b) * blue);
@@ -72,6 +80,10 @@ public:
 private:
     // Right in the low 16 bits, which are all that is kept.
     static uint32_t Round(float channel) { return FloatBits(channel + ROUNDING_BIAS); }
+
+    static int32_t Shift(const ColorBuffer& buffer, int channel) {
+        return Rgb565 ? RGB565_SHIFTS[channel] : buffer.channelShift[channel];
+    }
 
     uint32_t red, green, blue;
 };

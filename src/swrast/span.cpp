@@ -25,41 +25,55 @@ bool StippleSpan(GLContext& ctx) {
     return TestBlocks<Masked>(ctx.span, [bits](int, int, uint32_t) { return bits; });
 }
 
+// Three channels leave alpha as it was, for chains that never read it: the x87 then has room on its
+// stack for each channel's value and step.
 template <int Channels, bool Smooth>
 bool ShadeSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     Color color = span.color;
     const Color step = span.colorStep;
     for (Color *out = span.colorArray, *end = out + span.length; out != end; out++) {
-        if constexpr (Channels == 1) {
-            out->r = color.r;
-            if (Smooth) color.r += step.r;
-        } else {
+        if constexpr (Channels == 4) {
             *out = color;
             if (Smooth) color = color + step;
+        } else if constexpr (Channels == 3) {
+            // Each channel stored and stepped in turn, the order that suits the x87 best.
+            out->r = color.r;
+            if (Smooth) color.r += step.r;
+            out->g = color.g;
+            if (Smooth) color.g += step.g;
+            out->b = color.b;
+            if (Smooth) color.b += step.b;
+        } else {
+            out->r = color.r;
+            if (Smooth) color.r += step.r;
         }
     }
     return false;
 }
 constexpr auto ShadeSpanRgbaSmooth = ShadeSpan<4, true>;
+constexpr auto ShadeSpanRgbSmooth = ShadeSpan<3, true>;
 constexpr auto ShadeSpanRgbaFlat = ShadeSpan<4, false>;
 constexpr auto ShadeSpanIndexSmooth = ShadeSpan<1, true>;
 constexpr auto ShadeSpanIndexFlat = ShadeSpan<1, false>;
 
 // Multiplying out each pixel's terms keeps rounding from adding up to texels along a wide span.
-template <bool Masked>
+template <bool Masked, bool Scale>
 bool TextureSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     const TextureTerms &start = span.tex, &step = span.texStep;
-    for (int i = 0; i < span.length; i++) {
+    Color* color = span.colorArray;
+    for (int i = 0; i < span.length; i++, color++) {
         if (!IsCovered<Masked>(span, i)) continue;
         const float n = float(i);
-        ApplyTexture(ctx, span.colorArray[i],
-                     {start.s + n * step.s, start.t + n * step.t, start.q + n * step.q,
-                      start.r + n * step.r});
+        ApplyTexture<Scale>(ctx, *color,
+                            {start.s + n * step.s, start.t + n * step.t, start.q + n * step.q,
+                             Scale ? start.r + n * step.r : 0});
     }
     return false;
 }
+constexpr StagePair TextureSpanByScale[] = {{TextureSpan<false, false>, TextureSpan<true, false>},
+                                            {TextureSpan<false, true>, TextureSpan<true, true>}};
 
 template <bool ByDistance, bool Masked>
 bool FogSpan(GLContext& ctx) {
@@ -96,13 +110,18 @@ void RunSpanStagesBothBuffers(GLContext& ctx) {
 
 }  // namespace
 
+bool ReadsAlpha(const GLContext& ctx) {
+    return ctx.featureFlags & (FEATURE_ALPHA_TEST | FEATURE_BLEND) || ctx.visual.channelMask[3];
+}
+
 void AppendShadingStages(const GLContext& ctx, const StageChain& chain) {
     const bool smooth = InterpolatesColor(ctx);
+    const SpanStage rgbaSmooth = ReadsAlpha(ctx) ? ShadeSpanRgbaSmooth : ShadeSpanRgbSmooth;
     const SpanStage shade = ctx.featureFlags & FEATURE_RGBA
-                                ? (smooth ? ShadeSpanRgbaSmooth : ShadeSpanRgbaFlat)
+                                ? (smooth ? rgbaSmooth : ShadeSpanRgbaFlat)
                                 : (smooth ? ShadeSpanIndexSmooth : ShadeSpanIndexFlat);
     chain.append({shade, shade});
-    if (ctx.featureFlags & FEATURE_TEXTURE) chain.append({TextureSpan<false>, TextureSpan<true>});
+    if (ctx.featureFlags & FEATURE_TEXTURE) chain.append(TextureSpanByScale[SamplesByScale(ctx)]);
     if (ctx.featureFlags & FEATURE_PIXEL_FOG)
         chain.append(FogsByDistance(ctx) ? FogSpanPerPixel : FogSpanLinear);
 }

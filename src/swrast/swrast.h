@@ -25,6 +25,11 @@ void PickPointProcs(GLContext& ctx);
 void PickLineProcs(GLContext& ctx);
 void PickTriangleProcs(GLContext& ctx);
 void PickTextureSampling(GLContext& ctx);
+// False when the texture in force is sampled alike at every scale, and needs no level of detail.
+bool SamplesByScale(const GLContext& ctx);
+// Whether a fragment's alpha can change a pixel: through the alpha test, blending, or a buffer that
+// stores it. Where it cannot, the span and texture stages may leave it out.
+bool ReadsAlpha(const GLContext& ctx);
 void PickBlendProcs(GLContext& ctx);
 void PickDepthCompare(GLContext& ctx);
 void BuildAlphaTestTable(GLContext& ctx);

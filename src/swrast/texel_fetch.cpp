@@ -44,7 +44,7 @@ Texel BorderTexel(const TextureObject& object) {
 void FetchPalettedTexel(const TextureLevel& level, const TextureObject& object, int row, int column,
                         Texel& out) {
     if (!level.border && !IsInsideLevel(level, row, column)) {
-        out = BorderTexel(object);
+        out = object.borderTexel;
         return;
     }
     level.fetchTexel(level, object, row, column, out);

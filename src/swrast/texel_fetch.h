@@ -1,6 +1,8 @@
 // Reading one texel from a level in system memory, or from a palette.
 #pragma once
 
+#include <cstring>
+
 #include "pixel/texture_object.h"
 
 namespace kestrel {
@@ -18,7 +20,11 @@ inline Texel DecodeTexel(const uint8_t* texels, unsigned index) {
         case L8: return {at[0], at[0], at[0], 0};
         case LA8: return {at[0], at[0], at[0], at[1]};
         case RGB8: return {at[0], at[1], at[2], 0};
-        case RGBA8: return {at[0], at[1], at[2], at[3]};
+        case RGBA8: {
+            Texel texel;
+            std::memcpy(&texel, at, sizeof texel);
+            return texel;
+        }
         case A8: return {0, 0, 0, at[0]};
         case I8: return {at[0], at[0], at[0], at[0]};
         case INDEX8: return {at[0], 0, 0, 0};
@@ -26,6 +32,7 @@ inline Texel DecodeTexel(const uint8_t* texels, unsigned index) {
     }
 }
 
+// The border colour in bytes, which PickTextureSampling keeps in the object.
 Texel BorderTexel(const TextureObject& object);
 
 inline bool IsInsideLevel(const TextureLevel& level, int row, int column) {
@@ -40,7 +47,7 @@ inline void FetchTexelRanged(const TextureLevel& level, const TextureObject& obj
     if (IsInsideLevel(level, row, column)) [[likely]] {
         out = DecodeTexel<Layout>(level.texels, (row << level.widthLog2) + column);
     } else {
-        out = BorderTexel(object);
+        out = object.borderTexel;
         if (Layout == TexelLayout::INDEX8 || Layout == TexelLayout::INDEX16) out.g = 0;
     }
 }

@@ -1,6 +1,8 @@
 // Texture sampling: wrapping, the filters, the level of detail, and the pick among them.
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
+#include <utility>
 
 #include "swrast/swrast.h"
 #include "swrast/texel_fetch.h"
@@ -31,8 +33,10 @@ uint32_t ToFixed(float coordinate) {
            (FloatBits(coordinate - float(whole) + FRACTION_BIAS) - FloatBits(FRACTION_BIAS));
 }
 
-int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
-    if (wrap == GL_REPEAT) return ToFixed(coordinate) >> COORDINATE_BITS & (size - 1);
+// An axis either repeats (GL_REPEAT) or is clamped (GL_CLAMP).
+template <bool Repeat>
+int NearestTexel(float coordinate, int size, float sizeFloat) {
+    if (Repeat) return ToFixed(coordinate) >> COORDINATE_BITS & (size - 1);
     return Min<int>(ToFixed(Clamp(coordinate, 0.0f, sizeFloat)) >> COORDINATE_BITS, size - 1);
 }
 
@@ -40,76 +44,123 @@ int NearestTexel(GLenum wrap, float coordinate, int size, float sizeFloat) {
 struct TexelPair {
     int low, high;
     int32_t weight;  // of `high`
+    bool inside;     // both lie inside the level, if it has no border
 };
 
-inline TexelPair NeighbourTexels(GLenum wrap, float coordinate, int size, float sizeFloat) {
-    const bool repeat = wrap == GL_REPEAT;
+template <bool Repeat>
+TexelPair NeighbourTexels(float coordinate, int size, float sizeFloat) {
     const int32_t fixed =
-        ToFixed(repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
-    const int low = fixed >> COORDINATE_BITS, mask = repeat ? size - 1 : -1;
-    return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS)};
+        ToFixed(Repeat ? coordinate : Clamp(coordinate, 0.0f, sizeFloat)) - HALF_TEXEL;
+    const int low = fixed >> COORDINATE_BITS, mask = Repeat ? size - 1 : -1;
+    return {low & mask, (low + 1) & mask, uint16_t(fixed) >> (COORDINATE_BITS - WEIGHT_BITS),
+            Repeat || (low >= 0 && low + 1 < size)};
 }
 
 constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
     return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
 }
 
-template <class Blend>
-Texel EachChannel(Blend blend) {
-    return {blend(&Texel::r), blend(&Texel::g), blend(&Texel::b), blend(&Texel::a)};
+// The channels that a texture's format has, and so all that its environment reads.
+enum TexelChannels : uint8_t {
+    CHANNELS_RGBA,
+    CHANNELS_RGB,
+    CHANNELS_RED,  // luminance and intensity
+    CHANNELS_RED_ALPHA,
+    CHANNELS_ALPHA,
+};
+
+// Each channel is the sum of the texels' channels by their weights, which add up to 1 in
+// `FractionBits`, rounded. Not inlined, so that the multiplies read the texels from memory and the
+// registers are left for the sums.
+template <int Count, int FractionBits, TexelChannels Channels>
+[[gnu::noinline]] void BlendTexels(const Texel (&texels)[Count], const int32_t (&weights)[Count],
+                                   Texel& out) {
+    const auto channel = [&]<size_t... I>(uint8_t Texel::*c, std::index_sequence<I...>) {
+        out.*c = RoundToByte((... + (texels[I].*c * weights[I])), FractionBits);
+    };
+    constexpr auto EACH = std::make_index_sequence<Count>();
+    constexpr bool COLOR = Channels == CHANNELS_RGBA || Channels == CHANNELS_RGB;
+    constexpr bool ALPHA = Channels != CHANNELS_RGB && Channels != CHANNELS_RED;
+    if (Channels != CHANNELS_ALPHA) channel(&Texel::r, EACH);
+    if (COLOR) channel(&Texel::g, EACH), channel(&Texel::b, EACH);
+    if (ALPHA) channel(&Texel::a, EACH);
 }
 
-Texel MixTexels(const Texel& low, const Texel& high, int32_t weight) {
-    return EachChannel([&](auto c) {
-        return RoundToByte(low.*c * (FULL_WEIGHT - weight) + high.*c * weight, WEIGHT_BITS);
-    });
+// By TexelChannels.
+template <int Count, int FractionBits>
+constexpr decltype(&BlendTexels<Count, FractionBits, CHANNELS_RGBA>) TEXEL_BLENDS[] = {
+    BlendTexels<Count, FractionBits, CHANNELS_RGBA>, BlendTexels<Count, FractionBits, CHANNELS_RGB>,
+    BlendTexels<Count, FractionBits, CHANNELS_RED>,
+    BlendTexels<Count, FractionBits, CHANNELS_RED_ALPHA>,
+    BlendTexels<Count, FractionBits, CHANNELS_ALPHA>};
+
+template <int Count, int FractionBits>
+void MixChannels(const TextureObject& object, const Texel (&texels)[Count],
+                 const int32_t (&weights)[Count], Texel& out) {
+    TEXEL_BLENDS<Count, FractionBits>[object.mixedChannels](texels, weights, out);
 }
 
-template <TexelFetchProc Fetch>
+void MixTexels(const TextureObject& object, const Texel& low, const Texel& high, int32_t weight,
+               Texel& out) {
+    MixChannels<2, WEIGHT_BITS>(object, {low, high}, {FULL_WEIGHT - weight, weight}, out);
+}
+
+// The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
+// one, reads the texel at an index of a level without border, which saves the fetch its test
+// wherever the texels lie inside.
+template <TexelFetchProc Fetch, auto Decode, bool RepeatS, bool RepeatT>
 struct Samplers {
     static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
                                 float, Texel& out) {
-        Fetch(level, object, 0,
-              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+        Fetch(level, object, 0, NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat),
+              out);
     }
 
     static void SampleNearest2D(const TextureObject& object, const TextureLevel& level, float u,
                                 float v, Texel& out) {
-        Fetch(level, object,
-              NearestTexel(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat),
-              NearestTexel(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat), out);
+        Fetch(level, object, NearestTexel<RepeatT>(v, level.innerHeight, level.innerHeightFloat),
+              NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat), out);
     }
 
     static void SampleLinear1D(const TextureObject& object, const TextureLevel& level, float u,
                                float, Texel& out) {
-        const TexelPair x =
-            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
+        const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         Texel left, right;
         Fetch(level, object, 0, x.low, left);
         Fetch(level, object, 0, x.high, right);
-        out = MixTexels(left, right, x.weight);
+        MixTexels(object, left, right, x.weight, out);
     }
 
-    [[gnu::flatten]] static void SampleLinear2D(const TextureObject& object,
-                                                const TextureLevel& level, float u, float v,
-                                                Texel& out) {
-        const TexelPair x =
-            NeighbourTexels(object.params.wrapS, u, level.innerWidth, level.innerWidthFloat);
-        const TexelPair y =
-            NeighbourTexels(object.params.wrapT, v, level.innerHeight, level.innerHeightFloat);
-        Texel lowLeft, lowRight, highLeft, highRight;
-        Fetch(level, object, y.low, x.low, lowLeft);
-        Fetch(level, object, y.low, x.high, lowRight);
-        Fetch(level, object, y.high, x.low, highLeft);
-        Fetch(level, object, y.high, x.high, highRight);
+    // In the order low-low, high-low, low-high, high-high of x and y.
+    [[gnu::always_inline]] static void FetchSquare(const TextureObject& object,
+                                                   const TextureLevel& level, const TexelPair& x,
+                                                   const TexelPair& y, Texel (&corners)[4]) {
+        if constexpr (!std::is_null_pointer_v<decltype(Decode)>) {
+            if (x.inside && y.inside) {
+                const unsigned low = y.low << level.widthLog2, high = y.high << level.widthLog2;
+                corners[0] = Decode(level.texels, low + x.low);
+                corners[1] = Decode(level.texels, low + x.high);
+                corners[2] = Decode(level.texels, high + x.low);
+                corners[3] = Decode(level.texels, high + x.high);
+                return;
+            }
+        }
+        Fetch(level, object, y.low, x.low, corners[0]);
+        Fetch(level, object, y.low, x.high, corners[1]);
+        Fetch(level, object, y.high, x.low, corners[2]);
+        Fetch(level, object, y.high, x.high, corners[3]);
+    }
+
+    static void SampleLinear2D(const TextureObject& object, const TextureLevel& level, float u,
+                               float v, Texel& out) {
+        const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
+        const TexelPair y = NeighbourTexels<RepeatT>(v, level.innerHeight, level.innerHeightFloat);
+        Texel corners[4];
+        FetchSquare(object, level, x, y, corners);
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        out = EachChannel([&](auto c) {
-            return RoundToByte(lowLeft.*c * neither + lowRight.*c * right + highLeft.*c * high +
-                                   highRight.*c * both,
-                               2 * WEIGHT_BITS);
-        });
+        MixChannels<4, 2 * WEIGHT_BITS>(object, corners, {neither, right, high, both}, out);
     }
 
     static void Install(TextureObject& object) {
@@ -150,7 +201,7 @@ void FilterTwoLevels(const TextureObject& object, Texel& out, float lambda, floa
     Texel finer, coarser;
     SampleLevel<Sample>(object, level, s, t, finer);
     SampleLevel<Sample>(object, level + 1, s, t, coarser);
-    out = MixTexels(finer, coarser, fixed % FULL_WEIGHT);
+    MixTexels(object, finer, coarser, fixed % FULL_WEIGHT, out);
 }
 
 constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
@@ -228,24 +279,57 @@ float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
 
+template <TexelFetchProc Fetch, auto Decode = nullptr>
+void InstallSamplers(TextureObject& object) {
+    constexpr void (*BY_WRAP[2][2])(TextureObject&) = {
+        {Samplers<Fetch, Decode, false, false>::Install,
+         Samplers<Fetch, Decode, false, true>::Install},
+        {Samplers<Fetch, Decode, true, false>::Install,
+         Samplers<Fetch, Decode, true, true>::Install}};
+    BY_WRAP[object.params.wrapS == GL_REPEAT][object.params.wrapT == GL_REPEAT](object);
+}
+
 template <TexelLayout Layout>
 bool InstallIfRanged(TextureObject& object) {
     if (object.levels[0].fetchTexel != FetchTexelRanged<Layout>) return false;
-    Samplers<FetchTexelRanged<Layout>>::Install(object);
+    InstallSamplers<FetchTexelRanged<Layout>, DecodeTexel<Layout>>(object);
     return true;
 }
 
-// Colour levels without a border have their fetch built into the samplers.
+// Colour levels without a border have their fetch built into the samplers, and so have the wrap
+// modes of all.
 void PickSamplers(TextureObject& object, bool paletted) {
     using enum TexelLayout;
-    if (paletted) return Samplers<FetchPalettedTexel>::Install(object);
+    if (paletted) return InstallSamplers<FetchPalettedTexel>(object);
     for (auto install : {InstallIfRanged<L8>, InstallIfRanged<LA8>, InstallIfRanged<RGB8>,
                          InstallIfRanged<RGBA8>, InstallIfRanged<A8>, InstallIfRanged<I8>})
         if (install(object)) return;
-    Samplers<FetchThroughLevel>::Install(object);
+    InstallSamplers<FetchThroughLevel>(object);
+}
+
+// The format as far as its alpha matters: GL_DECAL colours an RGBA fragment by the texel's alpha.
+GLenum SeenFormat(const GLContext& ctx, GLenum format) {
+    if (ReadsAlpha(ctx) || ctx.state.texture.env.mode == GL_DECAL) return format;
+    if (format == GL_RGBA) return GL_RGB;
+    return format == GL_LUMINANCE_ALPHA || format == GL_INTENSITY ? GL_LUMINANCE : format;
+}
+
+TexelChannels ChannelsOf(GLenum format) {
+    switch (format) {
+        case GL_RGB: return CHANNELS_RGB;
+        case GL_LUMINANCE:
+        case GL_INTENSITY: return CHANNELS_RED;
+        case GL_LUMINANCE_ALPHA: return CHANNELS_RED_ALPHA;
+        case GL_ALPHA: return CHANNELS_ALPHA;
+        default: return CHANNELS_RGBA;
+    }
 }
 
 }  // namespace
+
+bool SamplesByScale(const GLContext& ctx) {
+    return ctx.validTexture && ctx.validTexture->sampleFragment != SampleAndApplyOneFilter;
+}
 
 void PickTextureSampling(GLContext& ctx) {
     ctx.textureFragment = ctx.textureRasterFragment = nullptr;
@@ -270,9 +354,12 @@ void PickTextureSampling(GLContext& ctx) {
     object.lodThreshold = magFilter == GL_LINEAR && sharpMipmaps ? 2.0f : 1.0f;
 
     object.baseFormat = object.levels[0].baseFormat;
+    object.borderTexel = BorderTexel(object);
     const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
     const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
-    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, format);
+    const GLenum seen = SeenFormat(ctx, format);
+    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
+    object.mixedChannels = ChannelsOf(seen);
     PickSamplers(object, paletted);
     object.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
     object.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);

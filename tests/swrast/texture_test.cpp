@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <random>
+#include <tuple>
 
 #include "drawing.h"
 
@@ -206,6 +207,35 @@ TEST_F(Texture, EveryEnvironmentWithEveryFormat) {
     }
 }
 
+// Where no alpha can be seen, shading, filters and environments leave it out; the colours must not
+// change for it.
+TEST(TextureWithoutAlpha, ShadesEveryEnvironmentAndFormatAsWithAlpha) {
+    const auto draw = [](int alphaBits, GLenum format, GLenum mode, GLenum filter) {
+        GlBitmap bitmap({.width = SIZE, .height = SIZE, .alphaBits = alphaBits});
+        PixelOrtho(bitmap);
+        const PlainTexture texture(GL_TEXTURE_2D, format, 0, GL_REPEAT, GL_CLAMP);
+        SetFilters(GL_TEXTURE_2D, filter, filter);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, CONSTANT);
+        glBegin(GL_TRIANGLES);
+        for (auto [x, y, color] : {std::tuple{0, 0, RED}, {SIZE, 3, GREEN}, {4, SIZE, FRAGMENT}}) {
+            SetColor(color);
+            glTexCoord2f(x * 0.13f - 0.4f, y * 0.11f);
+            glVertex2i(x, y);
+        }
+        glEnd();
+        Image image = bitmap.Read();
+        std::for_each_n(image.Data(), image.Pixels().size(), [](Rgba& pixel) { pixel.a = 255; });
+        return image;
+    };
+    for (GLenum format :
+         {GL_ALPHA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY, GL_RGB, GL_RGBA})
+        for (GLenum mode : MODES)
+            for (GLenum filter : {GL_NEAREST, GL_LINEAR})
+                EXPECT_EQ(draw(0, format, mode, filter), draw(8, format, mode, filter))
+                    << std::hex << format << " " << mode << " " << filter;
+}
+
 TEST_F(Texture, PalettedLooksLikeItsColorsAndIndicesBeyondThePaletteWrap) {
     SetColor(FRAGMENT);
     glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, CONSTANT);
@@ -238,6 +268,24 @@ TEST_F(Texture, PalettedLooksLikeItsColorsAndIndicesBeyondThePaletteWrap) {
                     << entries << " entries, " << format << ", state " << state;
             }
         }
+    }
+}
+
+// Clamped far below both edges, a linear sample takes three quarters of the border colour.
+TEST_F(Texture, EachPrimitiveTakesTheBorderColorOfItsMoment) {
+    const Rgba texel = {200, 100, 40, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    SetFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
+    for (const Rgba border : {BORDER, BLUE, WHITE}) {
+        const UnitColor unit = ToUnit(border);
+        const float color[] = {float(unit[0]), float(unit[1]), float(unit[2]), float(unit[3])};
+        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, color);
+        glTexCoord2f(-1, -1);
+        glRecti(0, 0, SIZE, SIZE);
+        EXPECT_LE(Difference(bitmap.ReadPixel(3, 3), FromUnit(Mix(ToUnit(texel), unit, 0.75))), 1)
+            << border;
     }
 }
 
