@@ -18,7 +18,9 @@ struct Matrix;
 struct MatrixStackEntry;
 struct SpanInfo;
 struct SpanState;
+struct Texel;
 struct TextureObject;
+enum TexelChannels : uint8_t;
 
 struct Fragment {
     int32_t x, y;  // drawable coordinates
@@ -170,6 +172,10 @@ struct ContextProcs {
     float (*triangleTextureLod)(GLContext&, const SpanState&, float s, float t, float q);
     TextureFragmentProc textureFragment;
     TextureFragmentProc textureRasterFragment;
+    // What this context's environment and screen make of the valid texture: contexts that share
+    // the object may differ in both.
+    void (*textureEnvFunction)(GLContext&, Color&, const Texel&);
+    TexelChannels mixedTexelChannels;
     void (*fogColor)(GLContext&, Fragment&, float eyeDistance);
     void (*blendFog)(GLContext&, Color& out, const Color& color, float factor);
     void (*blendFragment)(GLContext&, ColorBuffer&, const Fragment&, Color& out);

@@ -104,17 +104,20 @@ struct TextureObject : NamedObject {
     void (*freeStorage)(GLContext&, TextureObject&, int level);
     void (*destroy)(GLContext&, TextureObject&);
 
-    // The software sampler's side, set by PickTextureSampling.
+    // The software sampler's side, set by PickTextureSampling from the object alone; what a context
+    // adds is kept in the context. The linear filters mix only `channels` of the texels.
     GLenum baseFormat;
-    Texel borderTexel;      // the border colour in bytes
-    uint8_t mixedChannels;  // which channels of the texels the linear filters mix
+    Texel borderTexel;  // the border colour in bytes
     float lodThreshold;
     TextureFragmentProc sampleFragment;
-    void (*envFunction)(GLContext&, Color&, const Texel&);
-    void (*magnify)(const TextureObject&, Texel& out, float lambda, float s, float t);
-    void (*minify)(const TextureObject&, Texel& out, float lambda, float s, float t);
-    void (*sampleNearest)(const TextureObject&, const TextureLevel&, float u, float v, Texel& out);
-    void (*sampleLinear)(const TextureObject&, const TextureLevel&, float u, float v, Texel& out);
+    void (*magnify)(const TextureObject&, TexelChannels channels, Texel& out, float lambda, float s,
+                    float t);
+    void (*minify)(const TextureObject&, TexelChannels channels, Texel& out, float lambda, float s,
+                   float t);
+    void (*sampleNearest)(const TextureObject&, TexelChannels channels, const TextureLevel&,
+                          float u, float v, Texel& out);
+    void (*sampleLinear)(const TextureObject&, TexelChannels channels, const TextureLevel&, float u,
+                         float v, Texel& out);
 
     // The chip's side. The two procedures are cheap when there is nothing to do; they fail when the
     // chip cannot have the texture, for its format or for lack of video memory.

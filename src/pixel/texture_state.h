@@ -19,6 +19,16 @@ struct Texel {
     uint8_t r, g, b, a;
 };
 
+// The channels of a texture's format that the environment reads, and so all that the linear
+// filters mix.
+enum TexelChannels : uint8_t {
+    CHANNELS_RGBA,
+    CHANNELS_RGB,
+    CHANNELS_RED,  // luminance and intensity
+    CHANNELS_RED_ALPHA,
+    CHANNELS_ALPHA,
+};
+
 using TexelFetchProc = void (*)(const TextureLevel&, const TextureObject&, int row, int column,
                                 Texel& out);
 

@@ -11,8 +11,10 @@
 namespace kestrel {
 namespace {
 
-using SampleProc = void (*)(const TextureObject&, const TextureLevel&, float u, float v, Texel&);
-using FilterProc = void (*)(const TextureObject&, Texel&, float lambda, float s, float t);
+using SampleProc = void (*)(const TextureObject&, TexelChannels, const TextureLevel&, float u,
+                            float v, Texel&);
+using FilterProc = void (*)(const TextureObject&, TexelChannels, Texel&, float lambda, float s,
+                            float t);
 using Sampler = SampleProc TextureObject::*;
 
 // Texel coordinates have 16 bits of fraction; two weights and a byte must fit a word together.
@@ -60,15 +62,6 @@ constexpr uint8_t RoundToByte(int32_t value, int fractionBits) {
     return uint8_t((value + (1 << (fractionBits - 1))) >> fractionBits);
 }
 
-// The channels that a texture's format has, and so all that its environment reads.
-enum TexelChannels : uint8_t {
-    CHANNELS_RGBA,
-    CHANNELS_RGB,
-    CHANNELS_RED,  // luminance and intensity
-    CHANNELS_RED_ALPHA,
-    CHANNELS_ALPHA,
-};
-
 // Each channel is the sum of the texels' channels by their weights, which add up to 1 in
 // `FractionBits`, rounded. Not inlined, so that the multiplies read the texels from memory and the
 // registers are left for the sums.
@@ -95,14 +88,14 @@ constexpr decltype(&BlendTexels<Count, FractionBits, CHANNELS_RGBA>) TEXEL_BLEND
     BlendTexels<Count, FractionBits, CHANNELS_ALPHA>};
 
 template <int Count, int FractionBits>
-void MixChannels(const TextureObject& object, const Texel (&texels)[Count],
+void MixChannels(TexelChannels channels, const Texel (&texels)[Count],
                  const int32_t (&weights)[Count], Texel& out) {
-    TEXEL_BLENDS<Count, FractionBits>[object.mixedChannels](texels, weights, out);
+    TEXEL_BLENDS<Count, FractionBits>[channels](texels, weights, out);
 }
 
-void MixTexels(const TextureObject& object, const Texel& low, const Texel& high, int32_t weight,
+void MixTexels(TexelChannels channels, const Texel& low, const Texel& high, int32_t weight,
                Texel& out) {
-    MixChannels<2, WEIGHT_BITS>(object, {low, high}, {FULL_WEIGHT - weight, weight}, out);
+    MixChannels<2, WEIGHT_BITS>(channels, {low, high}, {FULL_WEIGHT - weight, weight}, out);
 }
 
 // The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
@@ -110,25 +103,25 @@ void MixTexels(const TextureObject& object, const Texel& low, const Texel& high,
 // wherever the texels lie inside.
 template <TexelFetchProc Fetch, auto Decode, bool RepeatS, bool RepeatT>
 struct Samplers {
-    static void SampleNearest1D(const TextureObject& object, const TextureLevel& level, float u,
-                                float, Texel& out) {
+    static void SampleNearest1D(const TextureObject& object, TexelChannels,
+                                const TextureLevel& level, float u, float, Texel& out) {
         Fetch(level, object, 0, NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat),
               out);
     }
 
-    static void SampleNearest2D(const TextureObject& object, const TextureLevel& level, float u,
-                                float v, Texel& out) {
+    static void SampleNearest2D(const TextureObject& object, TexelChannels,
+                                const TextureLevel& level, float u, float v, Texel& out) {
         Fetch(level, object, NearestTexel<RepeatT>(v, level.innerHeight, level.innerHeightFloat),
               NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat), out);
     }
 
-    static void SampleLinear1D(const TextureObject& object, const TextureLevel& level, float u,
-                               float, Texel& out) {
+    static void SampleLinear1D(const TextureObject& object, TexelChannels channels,
+                               const TextureLevel& level, float u, float, Texel& out) {
         const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         Texel left, right;
         Fetch(level, object, 0, x.low, left);
         Fetch(level, object, 0, x.high, right);
-        MixTexels(object, left, right, x.weight, out);
+        MixTexels(channels, left, right, x.weight, out);
     }
 
     // In the order low-low, high-low, low-high, high-high of x and y.
@@ -151,8 +144,8 @@ struct Samplers {
         Fetch(level, object, y.high, x.high, corners[3]);
     }
 
-    static void SampleLinear2D(const TextureObject& object, const TextureLevel& level, float u,
-                               float v, Texel& out) {
+    static void SampleLinear2D(const TextureObject& object, TexelChannels channels,
+                               const TextureLevel& level, float u, float v, Texel& out) {
         const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         const TexelPair y = NeighbourTexels<RepeatT>(v, level.innerHeight, level.innerHeightFloat);
         Texel corners[4];
@@ -160,7 +153,7 @@ struct Samplers {
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        MixChannels<4, 2 * WEIGHT_BITS>(object, corners, {neither, right, high, both}, out);
+        MixChannels<4, 2 * WEIGHT_BITS>(channels, corners, {neither, right, high, both}, out);
     }
 
     static void Install(TextureObject& object) {
@@ -176,32 +169,38 @@ void FetchThroughLevel(const TextureLevel& level, const TextureObject& object, i
 }
 
 template <Sampler Sample>
-void SampleLevel(const TextureObject& object, int index, float s, float t, Texel& out) {
+void SampleLevel(const TextureObject& object, TexelChannels channels, int index, float s, float t,
+                 Texel& out) {
     const TextureLevel& level = object.levels[index];
-    (object.*Sample)(object, level, s * level.innerWidthFloat, t * level.innerHeightFloat, out);
+    (object.*Sample)(object, channels, level, s * level.innerWidthFloat, t * level.innerHeightFloat,
+                     out);
 }
 
 template <Sampler Sample>
-void FilterBaseLevel(const TextureObject& object, Texel& out, float, float s, float t) {
-    SampleLevel<Sample>(object, 0, s, t, out);
+void FilterBaseLevel(const TextureObject& object, TexelChannels channels, Texel& out, float,
+                     float s, float t) {
+    SampleLevel<Sample>(object, channels, 0, s, t, out);
 }
 
 // Above a half, lambda is rounded up.
 template <Sampler Sample>
-void FilterOneLevel(const TextureObject& object, Texel& out, float lambda, float s, float t) {
+void FilterOneLevel(const TextureObject& object, TexelChannels channels, Texel& out, float lambda,
+                    float s, float t) {
     constexpr float JUST_UNDER_HALF = 0.49995f;
     const int level = lambda <= 0.5f ? 0 : RoundToInt(lambda + JUST_UNDER_HALF);
-    SampleLevel<Sample>(object, Min(level, object.lastLevel), s, t, out);
+    SampleLevel<Sample>(object, channels, Min(level, object.lastLevel), s, t, out);
 }
 
 template <Sampler Sample>
-void FilterTwoLevels(const TextureObject& object, Texel& out, float lambda, float s, float t) {
+void FilterTwoLevels(const TextureObject& object, TexelChannels channels, Texel& out, float lambda,
+                     float s, float t) {
     const int32_t fixed = RoundToInt(lambda * FULL_WEIGHT), level = fixed >> WEIGHT_BITS;
-    if (level >= object.lastLevel) return SampleLevel<Sample>(object, object.lastLevel, s, t, out);
+    if (level >= object.lastLevel)
+        return SampleLevel<Sample>(object, channels, object.lastLevel, s, t, out);
     Texel finer, coarser;
-    SampleLevel<Sample>(object, level, s, t, finer);
-    SampleLevel<Sample>(object, level + 1, s, t, coarser);
-    MixTexels(object, finer, coarser, fixed % FULL_WEIGHT, out);
+    SampleLevel<Sample>(object, channels, level, s, t, finer);
+    SampleLevel<Sample>(object, channels, level + 1, s, t, coarser);
+    MixTexels(channels, finer, coarser, fixed % FULL_WEIGHT, out);
 }
 
 constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
@@ -231,10 +230,9 @@ float LambdaOf(float rho2) {
 
 void FilterAndApply(GLContext& ctx, Color& color, FilterProc filter, float lambda, float s,
                     float t) {
-    const TextureObject& object = *ctx.validTexture;
     Texel texel;
-    filter(object, texel, lambda, s, t);
-    object.envFunction(ctx, color, texel);
+    filter(*ctx.validTexture, ctx.mixedTexelChannels, texel, lambda, s, t);
+    ctx.textureEnvFunction(ctx, color, texel);
 }
 
 void SampleAndApplyOneFilter(GLContext& ctx, Color& color, float s, float t, float) {
@@ -358,8 +356,8 @@ void PickTextureSampling(GLContext& ctx) {
     const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
     const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
     const GLenum seen = SeenFormat(ctx, format);
-    object.envFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
-    object.mixedChannels = ChannelsOf(seen);
+    ctx.textureEnvFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
+    ctx.mixedTexelChannels = ChannelsOf(seen);
     PickSamplers(object, paletted);
     object.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
     object.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);

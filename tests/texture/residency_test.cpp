@@ -1,4 +1,8 @@
 // Textures in video memory: scarce, absent, lost, non-local, and shared between contexts.
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
 #include "support/steering.h"
 #include "support/thread.h"
 #include "texture/texturing.h"
@@ -222,6 +226,79 @@ TEST_F(SharedTextures, BoundTwiceTakeOnlySubImages) {
         wglMakeCurrent(nullptr, nullptr);
     });
     EXPECT_TRUE(first->ChipShows(ImageOf(2)));
+}
+
+// How one context combines a flat colour with the texture and the screen.
+struct Look {
+    GLenum mode;  // GL_MODULATE or GL_REPLACE
+    bool blend;   // source alpha over what is there
+    int alphaBits;
+};
+
+// Over black, and with the texture and the colour the same at every pixel.
+Rgba Drawn(const Look& look, Rgba color, Rgba texel) {
+    const auto combine = [&](uint8_t c, uint8_t t) {
+        return look.mode == GL_MODULATE ? int(std::lround(c * t / 255.0)) : int(t);
+    };
+    const int r = combine(color.r, texel.r), g = combine(color.g, texel.g);
+    const int b = combine(color.b, texel.b), a = combine(color.a, texel.a);
+    const auto over = [&](int c) { return uint8_t(look.blend ? std::lround(c * a / 255.0) : c); };
+    return {over(r), over(g), over(b), uint8_t(look.alphaBits ? over(a) : 255)};
+}
+
+// A texture object holds nothing that one context chose for its own environment or screen.
+TEST(SharedTextureSampling, EachContextDrawsWithItsOwnEnvironmentInSoftware) {
+    const Rgba color{255, 128, 64, 255}, texel{200, 100, 50, 128};
+    const Look cases[][2] = {
+        {{GL_MODULATE, false, 8}, {GL_REPLACE, false, 8}},
+        {{GL_MODULATE, true, 0}, {GL_MODULATE, false, 0}},
+        {{GL_REPLACE, false, 0}, {GL_MODULATE, true, 8}},
+    };
+    const test::SteeringGuard restore;
+    machine::SetFreeVideoMemory(0);
+    for (const auto& looks : cases) {
+        Stage stages[] = {Stage({.alphaBits = looks[0].alphaBits}),
+                          Stage({.x = 200, .alphaBits = looks[1].alphaBits})};
+        ASSERT_TRUE(wglShareLists(stages[0].Context(), stages[1].Context()));
+        for (int i = 0; i < 2; ++i) {
+            stages[i].MakeCurrent();
+            glBindTexture(GL_TEXTURE_2D, 1);
+            if (i == 0) SetImage(Image(8, 8, texel));
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, looks[i].mode);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            if (looks[i].blend) glEnable(GL_BLEND);
+            glColor4ub(color.r, color.g, color.b, color.a);
+        }
+        wglMakeCurrent(nullptr, nullptr);
+
+        // Each context stays current on a thread of its own, so that neither is validated again
+        // when the other has drawn.
+        std::mutex mutex;
+        std::condition_variable turnChanged;
+        int turn = 0;
+        const auto draw = [&](int i) {
+            stages[i].MakeCurrent();
+            for (int frame = 0; frame < 2; ++frame) {
+                std::unique_lock lock(mutex);
+                turnChanged.wait(lock, [&] { return turn == i; });
+                SCOPED_TRACE(testing::Message()
+                             << "mode 0x" << std::hex << looks[i].mode << ", blend "
+                             << looks[i].blend << ", frame " << frame);
+                glClear(GL_COLOR_BUFFER_BIT);
+                EXPECT_TRUE(stages[i].Shows(Image(8, 8, Drawn(looks[i], color, texel)), false, 1));
+                turn = 1 - i;
+                turnChanged.notify_all();
+            }
+            wglMakeCurrent(nullptr, nullptr);
+        };
+        {
+            const test::Thread other([&] { draw(1); });
+            draw(0);
+        }
+        stages[0].MakeCurrent();
+    }
 }
 
 TEST(Residency, TwoThreadsCompeteForVideoMemory) {
