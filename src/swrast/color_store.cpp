@@ -78,6 +78,8 @@ bool PackSpan16(GLContext& ctx) {
     constexpr int STRIDE = Dither ? DITHER_PERIOD : 1;
     for (int column = 0; column < STRIDE; column++) {
         const float columnBias = bias[unsigned(span.x + column) % DITHER_PERIOD];
+        // Two pixels a pass share the counting and the test of the loop.
+#pragma GCC unroll 2
         for (int i = column; i < length; i += STRIDE)
             if (IsCovered<Masked>(span, i))
                 row[i] = Dither ? pack(colors[i], columnBias) : pack(colors[i]);

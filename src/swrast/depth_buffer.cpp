@@ -40,6 +40,8 @@ struct Comparison {
         return TestBlocks<false>(span, [&](int first, int count, uint32_t) {
             uint32_t z = offset + span.z + first / MASK_WORD_PIXELS * span.zStep32;
             uint32_t failed = 0;
+            // Two pixels a pass share the counting and the test of the loop.
+#pragma GCC unroll 2
             for (int i = 0; i < count; i++, z += step)
                 if (!CompareDepth(z >> SHIFT, row + first + i)) [[unlikely]]
                     failed |= FIRST_PIXEL_BIT >> i;

@@ -32,6 +32,8 @@ bool ShadeSpan(GLContext& ctx) {
     const SpanState& span = ctx.span;
     Color color = span.color;
     const Color step = span.colorStep;
+    // Two pixels a pass share the counting and the test of the loop.
+#pragma GCC unroll 2
     for (Color *out = span.colorArray, *end = out + span.length; out != end; out++) {
         if constexpr (Channels == 4) {
             *out = color;

@@ -39,7 +39,8 @@ void ClearColumns(int width, Clear clear) {
 }
 
 TEST(Depth, EveryFunctionWithAndWithoutWriting) {
-    constexpr int WIDTH = 36, STRIDE = 40;
+    // Odd, so that a whole span's last block of pixels ends on one that has no partner.
+    constexpr int WIDTH = 35, STRIDE = 40;
     const auto stored = [](int x) { return std::array{0.0f, 0.25f, 0.75f}[x % 3]; };
     for (int bits : {16, 24}) {
         GlBitmap bitmap({.width = STRIDE, .height = 6, .depthBits = bits});
