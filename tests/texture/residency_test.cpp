@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "support/steering.h"
 #include "support/thread.h"
@@ -329,7 +330,8 @@ Image EntriesShown(const Image& palette, bool onChip) {
 }
 
 // The active palette of an index texture is chosen by each context that draws with it: its own
-// shared palette while that is enabled there, else the texture's.
+// shared palette while that is enabled there, else the texture's. A context's shared palette goes
+// with it, and the other draws on.
 TEST(SharedTextureSampling, EachContextDrawsWithItsOwnPalette) {
     const Image ownPalette = Noise(INDEX_COUNT, 1, 1);
     const Image sharedPalettes[] = {Noise(INDEX_COUNT, 1, 2), Noise(INDEX_COUNT, 1, 3)};
@@ -338,11 +340,13 @@ TEST(SharedTextureSampling, EachContextDrawsWithItsOwnPalette) {
         for (const auto& [first, second] : sharedIn) {
             const test::SteeringGuard restore;
             if (!onChip) machine::SetFreeVideoMemory(0);
-            Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
-            ASSERT_TRUE(wglShareLists(stages[0].Context(), stages[1].Context()));
+            std::optional<Stage> firstStage(std::in_place);
+            Stage secondStage({.x = 200, .alphaBits = 8});
+            Stage* stages[] = {&*firstStage, &secondStage};
+            ASSERT_TRUE(wglShareLists(stages[0]->Context(), stages[1]->Context()));
             const bool shared[] = {first, second};
             for (int i = 0; i < 2; ++i) {
-                stages[i].MakeCurrent();
+                stages[i]->MakeCurrent();
                 if (i == 0) {
                     BindNearest(1);
                     SetIndexTexture(ownPalette);
@@ -352,13 +356,19 @@ TEST(SharedTextureSampling, EachContextDrawsWithItsOwnPalette) {
                                 GL_UNSIGNED_BYTE, sharedPalettes[i].Pixels().data());
                 if (shared[i]) glEnable(GL_SHARED_TEXTURE_PALETTE_EXT);
             }
-            DrawInTurns(stages[0], stages[1], [&](int i, int frame) {
+            const auto shows = [&](int i) {
+                const Image& palette = shared[i] ? sharedPalettes[i] : ownPalette;
+                return stages[i]->Shows(EntriesShown(palette, onChip), onChip);
+            };
+            DrawInTurns(*stages[0], *stages[1], [&](int i, int frame) {
                 SCOPED_TRACE(testing::Message()
                              << "context " << i << ", shared palette " << shared[i]
                              << ", on the chip " << onChip << ", frame " << frame);
-                const Image& palette = shared[i] ? sharedPalettes[i] : ownPalette;
-                EXPECT_TRUE(stages[i].Shows(EntriesShown(palette, onChip), onChip));
+                EXPECT_TRUE(shows(i));
             });
+            firstStage.reset();
+            secondStage.MakeCurrent();
+            EXPECT_TRUE(shows(1)) << "after the first context, on the chip " << onChip;
         }
     }
 }
