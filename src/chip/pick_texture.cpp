@@ -145,9 +145,10 @@ void TurnTextureOff(GLContext& ctx) {
 bool TurnTextureOn(GLContext& ctx, TextureObject& texture) {
     const TextureLevel& level = texture.levels[0];
     const bool paletted = level.baseFormat == GL_COLOR_INDEX;
-    const GLenum baseFormat = paletted ? texture.activeTable().baseFormat : level.baseFormat;
+    TextureObject* paletteOwner = paletted ? ctx.paletteOwner : nullptr;
+    const GLenum baseFormat = paletted ? paletteOwner->ownTable.baseFormat : level.baseFormat;
     const uint32_t formatCode =
-        paletted ? texture.activeTable().chipFormatCode : level.chipFormatCode;
+        paletted ? paletteOwner->ownTable.chipFormatCode : level.chipFormatCode;
     const CombineMode* combine = FindCombineMode(ctx.state.texture.env.mode, baseFormat);
     const uint32_t filter = FilterCode(texture.params.minFilter);
 
@@ -157,7 +158,6 @@ bool TurnTextureOn(GLContext& ctx, TextureObject& texture) {
     if (filter & FILTER_MIPMAPPED && ctx.projectionStack.top->centredProjection) return false;
 
     // Room for the palette may be made by evicting the texture.
-    TextureObject* paletteOwner = paletted ? texture.paletteOwner : nullptr;
     if (!texture.makeResident(ctx, texture)) return false;
     if (paletted && (!paletteOwner->makePaletteResident(ctx, *paletteOwner) ||
                      texture.uploadState != UPLOAD_RESIDENT))

@@ -321,11 +321,6 @@ void UnregisterTextureObject(TextureObject& object) {
     const TableLock lock;
     EvictResidentTexture(object);
     table.allObjects.Remove(object);
-
-    // A context's shared palette goes with it, while the textures that used it may live on.
-    if (object.target != TARGET_SHARED_PALETTE) return;
-    for (TextureObject* other = table.allObjects.head; other; other = other->allObjectsLinks.next)
-        if (other->paletteOwner == &object) other->paletteOwner = other;
 }
 
 void MarkTexelsChanged(TextureObject& object) {

@@ -126,6 +126,9 @@ struct GLContext : FrameProcs,
     uint32_t featureFlags;
     VertexNeeds vertexNeeds;
     TextureObject* validTexture;  // null unless texturing is in force
+    // Whose palette an index texture is drawn with in RGBA: the valid texture itself, or this
+    // context's shared palette while that is enabled. Chosen with `validTexture`.
+    TextureObject* paletteOwner;
 
     // The drawable that the context is bound to.
     DrawableCore* drawableCore;

@@ -19,8 +19,18 @@ struct MatrixStackEntry;
 struct SpanInfo;
 struct SpanState;
 struct Texel;
+struct TextureLevel;
 struct TextureObject;
 enum TexelChannels : uint8_t;
+
+// How the valid texture is read in software. `magnify` and `minify` filter at s and t in [0, 1];
+// the samplers read one level at u and v in its texels.
+struct TextureSamplers {
+    void (*magnify)(const GLContext&, Texel& out, float lambda, float s, float t);
+    void (*minify)(const GLContext&, Texel& out, float lambda, float s, float t);
+    void (*sampleNearest)(const GLContext&, const TextureLevel&, float u, float v, Texel& out);
+    void (*sampleLinear)(const GLContext&, const TextureLevel&, float u, float v, Texel& out);
+};
 
 struct Fragment {
     int32_t x, y;  // drawable coordinates
@@ -172,10 +182,11 @@ struct ContextProcs {
     float (*triangleTextureLod)(GLContext&, const SpanState&, float s, float t, float q);
     TextureFragmentProc textureFragment;
     TextureFragmentProc textureRasterFragment;
-    // What this context's environment and screen make of the valid texture: contexts that share
-    // the object may differ in both.
+    // What this context's environment, colour mode, palette and screen make of the valid texture:
+    // contexts that share the object may differ in all of them.
     void (*textureEnvFunction)(GLContext&, Color&, const Texel&);
     TexelChannels mixedTexelChannels;
+    TextureSamplers textureSamplers;
     void (*fogColor)(GLContext&, Fragment&, float eyeDistance);
     void (*blendFog)(GLContext&, Color& out, const Color& color, float factor);
     void (*blendFragment)(GLContext&, ColorBuffer&, const Fragment&, Color& out);

@@ -20,6 +20,9 @@ TextureObject* BoundTextureObject(GLContext& ctx, GLenum target);
 void BindTextureObject(GLContext& ctx, TextureTarget target, GLuint name);
 
 bool IsTextureComplete(GLContext& ctx, TextureObject& object);
+// The object whose palette an index texture takes in this context: its shared palette's while
+// GL_SHARED_TEXTURE_PALETTE_EXT is enabled there, else the texture's own.
+TextureObject& PaletteOwner(GLContext& ctx, TextureObject& object);
 
 // The storage for a requested internal format; null when it is none.
 const TextureStorageFormat* ChooseTextureStorageFormat(GLenum requested, GLenum& baseFormat);

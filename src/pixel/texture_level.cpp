@@ -143,7 +143,6 @@ void SetTextureObjectDefaults(TextureObject& object, GLuint name, TextureTarget 
     object.priority = 1;
     object.target = target;
     object.dimensions = DIMENSIONS[target];
-    object.paletteOwner = &object;
     for (TextureLevel& level : object.levels) level = UnsetLevel();
 }
 

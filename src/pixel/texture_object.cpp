@@ -65,10 +65,8 @@ GLenum ResolveBaseFormat(GLContext& ctx, TextureObject& object) {
     const GLenum format = object.levels[0].baseFormat;
     if (!ctx.visual.rgba) return format == GL_COLOR_INDEX ? format : 0;
     if (format != GL_COLOR_INDEX) return format;
-
-    const bool shared = ctx.state.textureEnables & ENABLE_SHARED_PALETTE;
-    object.paletteOwner = shared ? SharedPaletteObject(ctx) : &object;
-    return object.activeTable().width > 0 ? object.activeTable().baseFormat : 0;
+    const ColorTable& palette = PaletteOwner(ctx, object).ownTable;
+    return palette.width > 0 ? palette.baseFormat : 0;
 }
 
 bool EnvironmentAccepts(const GLContext& ctx, GLenum format) {
@@ -170,6 +168,10 @@ void BindTextureObject(GLContext& ctx, TextureTarget target, GLuint name) {
     if (!object) return;
     if (object->target != target) return RecordError(GL_INVALID_OPERATION);
     ReplaceBinding(ctx, *object);
+}
+
+TextureObject& PaletteOwner(GLContext& ctx, TextureObject& object) {
+    return ctx.state.textureEnables & ENABLE_SHARED_PALETTE ? *SharedPaletteObject(ctx) : object;
 }
 
 bool IsTextureComplete(GLContext& ctx, TextureObject& object) {

@@ -89,10 +89,7 @@ struct TextureObject : NamedObject {
     int dimensions;
     int lastLevel;
     TextureLevel levels[MAX_TEXTURE_LEVELS];
-    ColorTable ownTable;
-    TextureObject* paletteOwner;  // this, or the shared palette's object; set by IsTextureComplete
-
-    const ColorTable& activeTable() const { return paletteOwner->ownTable; }
+    ColorTable ownTable;  // an index texture's palette, unless a context uses its shared one
 
     // Sizes include the border. Returns the level's texels, or null when it has none to store.
     uint8_t* (*defineLevel)(GLContext&, TextureObject&, int level, GLenum requestedFormat,
@@ -105,19 +102,11 @@ struct TextureObject : NamedObject {
     void (*destroy)(GLContext&, TextureObject&);
 
     // The software sampler's side, set by PickTextureSampling from the object alone; what a context
-    // adds is kept in the context. The linear filters mix only `channels` of the texels.
+    // adds, its filters and samplers among it, is kept in the context.
     GLenum baseFormat;
     Texel borderTexel;  // the border colour in bytes
     float lodThreshold;
     TextureFragmentProc sampleFragment;
-    void (*magnify)(const TextureObject&, TexelChannels channels, Texel& out, float lambda, float s,
-                    float t);
-    void (*minify)(const TextureObject&, TexelChannels channels, Texel& out, float lambda, float s,
-                   float t);
-    void (*sampleNearest)(const TextureObject&, TexelChannels channels, const TextureLevel&,
-                          float u, float v, Texel& out);
-    void (*sampleLinear)(const TextureObject&, TexelChannels channels, const TextureLevel&, float u,
-                         float v, Texel& out);
 
     // The chip's side. The two procedures are cheap when there is nothing to do; they fail when the
     // chip cannot have the texture, for its format or for lack of video memory.

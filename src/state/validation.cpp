@@ -30,7 +30,9 @@ TextureObject* ChooseValidTexture(GLContext& ctx) {
     const TextureTarget target = enables & ENABLE_TEXTURE_2D ? TARGET_2D : TARGET_1D;
     TextureObject& object = *ctx.boundTextures[target];
     object.params = ctx.state.texture.targets[target].params;
-    return IsTextureComplete(ctx, object) ? &object : nullptr;
+    if (!IsTextureComplete(ctx, object)) return nullptr;
+    ctx.paletteOwner = &PaletteOwner(ctx, object);
+    return &object;
 }
 
 uint32_t RgbaFeatures(const GLContext& ctx) {

@@ -41,14 +41,15 @@ Texel BorderTexel(const TextureObject& object) {
     return {byte(0), byte(1), byte(2), byte(3)};
 }
 
-void FetchPalettedTexel(const TextureLevel& level, const TextureObject& object, int row, int column,
+void FetchPalettedTexel(const GLContext& ctx, const TextureLevel& level, int row, int column,
                         Texel& out) {
+    const TextureObject& object = *ctx.validTexture;
     if (!level.border && !IsInsideLevel(level, row, column)) {
         out = object.borderTexel;
         return;
     }
     level.fetchTexel(level, object, row, column, out);
-    out = PaletteEntry(object.activeTable(), out.r | out.g << 8);
+    out = PaletteEntry(ctx.paletteOwner->ownTable, out.r | out.g << 8);
 }
 
 TexelFetchProc ChooseTexelFetch(TexelLayout layout, bool hasBorder) {

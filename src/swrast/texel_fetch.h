@@ -52,8 +52,8 @@ inline void FetchTexelRanged(const TextureLevel& level, const TextureObject& obj
     }
 }
 
-// The colour of an index texel in the active palette.
-void FetchPalettedTexel(const TextureLevel& level, const TextureObject& object, int row, int column,
+// The colour of an index texel of the valid texture in the context's palette.
+void FetchPalettedTexel(const GLContext& ctx, const TextureLevel& level, int row, int column,
                         Texel& out);
 
 }  // namespace kestrel

@@ -11,11 +11,11 @@
 namespace kestrel {
 namespace {
 
-using SampleProc = void (*)(const TextureObject&, TexelChannels, const TextureLevel&, float u,
-                            float v, Texel&);
-using FilterProc = void (*)(const TextureObject&, TexelChannels, Texel&, float lambda, float s,
-                            float t);
-using Sampler = SampleProc TextureObject::*;
+using FilterProc = decltype(TextureSamplers::magnify);
+using Sampler = decltype(TextureSamplers::sampleNearest) TextureSamplers::*;
+// A texel of a level, as a sampler reads it for the context's valid texture.
+using SamplerFetchProc = void (*)(const GLContext&, const TextureLevel&, int row, int column,
+                                  Texel& out);
 
 // Texel coordinates have 16 bits of fraction; two weights and a byte must fit a word together.
 constexpr int COORDINATE_BITS = 16;
@@ -101,33 +101,33 @@ void MixTexels(TexelChannels channels, const Texel& low, const Texel& high, int3
 // The samplers of one way to fetch texels and of the wrap modes of s and t. `Decode`, when there is
 // one, reads the texel at an index of a level without border, which saves the fetch its test
 // wherever the texels lie inside.
-template <TexelFetchProc Fetch, auto Decode, bool RepeatS, bool RepeatT>
+template <SamplerFetchProc Fetch, auto Decode, bool RepeatS, bool RepeatT>
 struct Samplers {
-    static void SampleNearest1D(const TextureObject& object, TexelChannels,
-                                const TextureLevel& level, float u, float, Texel& out) {
-        Fetch(level, object, 0, NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat),
+    static void SampleNearest1D(const GLContext& ctx, const TextureLevel& level, float u, float,
+                                Texel& out) {
+        Fetch(ctx, level, 0, NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat),
               out);
     }
 
-    static void SampleNearest2D(const TextureObject& object, TexelChannels,
-                                const TextureLevel& level, float u, float v, Texel& out) {
-        Fetch(level, object, NearestTexel<RepeatT>(v, level.innerHeight, level.innerHeightFloat),
+    static void SampleNearest2D(const GLContext& ctx, const TextureLevel& level, float u, float v,
+                                Texel& out) {
+        Fetch(ctx, level, NearestTexel<RepeatT>(v, level.innerHeight, level.innerHeightFloat),
               NearestTexel<RepeatS>(u, level.innerWidth, level.innerWidthFloat), out);
     }
 
-    static void SampleLinear1D(const TextureObject& object, TexelChannels channels,
-                               const TextureLevel& level, float u, float, Texel& out) {
+    static void SampleLinear1D(const GLContext& ctx, const TextureLevel& level, float u, float,
+                               Texel& out) {
         const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         Texel left, right;
-        Fetch(level, object, 0, x.low, left);
-        Fetch(level, object, 0, x.high, right);
-        MixTexels(channels, left, right, x.weight, out);
+        Fetch(ctx, level, 0, x.low, left);
+        Fetch(ctx, level, 0, x.high, right);
+        MixTexels(ctx.mixedTexelChannels, left, right, x.weight, out);
     }
 
     // In the order low-low, high-low, low-high, high-high of x and y.
-    [[gnu::always_inline]] static void FetchSquare(const TextureObject& object,
-                                                   const TextureLevel& level, const TexelPair& x,
-                                                   const TexelPair& y, Texel (&corners)[4]) {
+    [[gnu::always_inline]] static void FetchSquare(const GLContext& ctx, const TextureLevel& level,
+                                                   const TexelPair& x, const TexelPair& y,
+                                                   Texel (&corners)[4]) {
         if constexpr (!std::is_null_pointer_v<decltype(Decode)>) {
             if (x.inside && y.inside) {
                 const unsigned low = y.low << level.widthLog2, high = y.high << level.widthLog2;
@@ -138,72 +138,77 @@ struct Samplers {
                 return;
             }
         }
-        Fetch(level, object, y.low, x.low, corners[0]);
-        Fetch(level, object, y.low, x.high, corners[1]);
-        Fetch(level, object, y.high, x.low, corners[2]);
-        Fetch(level, object, y.high, x.high, corners[3]);
+        Fetch(ctx, level, y.low, x.low, corners[0]);
+        Fetch(ctx, level, y.low, x.high, corners[1]);
+        Fetch(ctx, level, y.high, x.low, corners[2]);
+        Fetch(ctx, level, y.high, x.high, corners[3]);
     }
 
-    static void SampleLinear2D(const TextureObject& object, TexelChannels channels,
-                               const TextureLevel& level, float u, float v, Texel& out) {
+    static void SampleLinear2D(const GLContext& ctx, const TextureLevel& level, float u, float v,
+                               Texel& out) {
         const TexelPair x = NeighbourTexels<RepeatS>(u, level.innerWidth, level.innerWidthFloat);
         const TexelPair y = NeighbourTexels<RepeatT>(v, level.innerHeight, level.innerHeightFloat);
         Texel corners[4];
-        FetchSquare(object, level, x, y, corners);
+        FetchSquare(ctx, level, x, y, corners);
         const int32_t both = x.weight * y.weight;
         const int32_t right = x.weight * FULL_WEIGHT - both, high = y.weight * FULL_WEIGHT - both;
         const int32_t neither = FULL_WEIGHT * FULL_WEIGHT - both - right - high;
-        MixChannels<4, 2 * WEIGHT_BITS>(channels, corners, {neither, right, high, both}, out);
+        MixChannels<4, 2 * WEIGHT_BITS>(ctx.mixedTexelChannels, corners,
+                                        {neither, right, high, both}, out);
     }
 
-    static void Install(TextureObject& object) {
+    static void Install(TextureSamplers& samplers, const TextureObject& object) {
         const bool flat = object.dimensions == 1;
-        object.sampleNearest = flat ? SampleNearest1D : SampleNearest2D;
-        object.sampleLinear = flat ? SampleLinear1D : SampleLinear2D;
+        samplers.sampleNearest = flat ? SampleNearest1D : SampleNearest2D;
+        samplers.sampleLinear = flat ? SampleLinear1D : SampleLinear2D;
     }
 };
 
-void FetchThroughLevel(const TextureLevel& level, const TextureObject& object, int row, int column,
+// A fetch that needs nothing of the context but its valid texture.
+template <TexelFetchProc Fetch>
+[[gnu::always_inline]] inline void FetchOfTexture(const GLContext& ctx, const TextureLevel& level,
+                                                  int row, int column, Texel& out) {
+    Fetch(level, *ctx.validTexture, row, column, out);
+}
+
+void FetchThroughLevel(const GLContext& ctx, const TextureLevel& level, int row, int column,
                        Texel& out) {
-    level.fetchTexel(level, object, row, column, out);
+    level.fetchTexel(level, *ctx.validTexture, row, column, out);
 }
 
 template <Sampler Sample>
-void SampleLevel(const TextureObject& object, TexelChannels channels, int index, float s, float t,
-                 Texel& out) {
-    const TextureLevel& level = object.levels[index];
-    (object.*Sample)(object, channels, level, s * level.innerWidthFloat, t * level.innerHeightFloat,
-                     out);
+void SampleLevel(const GLContext& ctx, int index, float s, float t, Texel& out) {
+    const TextureLevel& level = ctx.validTexture->levels[index];
+    (ctx.textureSamplers.*Sample)(ctx, level, s * level.innerWidthFloat, t * level.innerHeightFloat,
+                                  out);
 }
 
 template <Sampler Sample>
-void FilterBaseLevel(const TextureObject& object, TexelChannels channels, Texel& out, float,
-                     float s, float t) {
-    SampleLevel<Sample>(object, channels, 0, s, t, out);
+void FilterBaseLevel(const GLContext& ctx, Texel& out, float, float s, float t) {
+    SampleLevel<Sample>(ctx, 0, s, t, out);
 }
 
 // Above a half, lambda is rounded up.
 template <Sampler Sample>
-void FilterOneLevel(const TextureObject& object, TexelChannels channels, Texel& out, float lambda,
-                    float s, float t) {
+void FilterOneLevel(const GLContext& ctx, Texel& out, float lambda, float s, float t) {
     constexpr float JUST_UNDER_HALF = 0.49995f;
     const int level = lambda <= 0.5f ? 0 : RoundToInt(lambda + JUST_UNDER_HALF);
-    SampleLevel<Sample>(object, channels, Min(level, object.lastLevel), s, t, out);
+    SampleLevel<Sample>(ctx, Min(level, ctx.validTexture->lastLevel), s, t, out);
 }
 
 template <Sampler Sample>
-void FilterTwoLevels(const TextureObject& object, TexelChannels channels, Texel& out, float lambda,
-                     float s, float t) {
+void FilterTwoLevels(const GLContext& ctx, Texel& out, float lambda, float s, float t) {
+    const int lastLevel = ctx.validTexture->lastLevel;
     const int32_t fixed = RoundToInt(lambda * FULL_WEIGHT), level = fixed >> WEIGHT_BITS;
-    if (level >= object.lastLevel)
-        return SampleLevel<Sample>(object, channels, object.lastLevel, s, t, out);
+    if (level >= lastLevel) return SampleLevel<Sample>(ctx, lastLevel, s, t, out);
     Texel finer, coarser;
-    SampleLevel<Sample>(object, channels, level, s, t, finer);
-    SampleLevel<Sample>(object, channels, level + 1, s, t, coarser);
-    MixTexels(channels, finer, coarser, fixed % FULL_WEIGHT, out);
+    SampleLevel<Sample>(ctx, level, s, t, finer);
+    SampleLevel<Sample>(ctx, level + 1, s, t, coarser);
+    MixTexels(ctx.mixedTexelChannels, finer, coarser, fixed % FULL_WEIGHT, out);
 }
 
-constexpr Sampler NEAREST = &TextureObject::sampleNearest, LINEAR = &TextureObject::sampleLinear;
+constexpr Sampler NEAREST = &TextureSamplers::sampleNearest;
+constexpr Sampler LINEAR = &TextureSamplers::sampleLinear;
 constexpr FilterProc FilterNearest = FilterBaseLevel<NEAREST>;
 constexpr FilterProc FilterLinear = FilterBaseLevel<LINEAR>;
 constexpr FilterProc FilterNearestMipmapNearest = FilterOneLevel<NEAREST>;
@@ -231,21 +236,21 @@ float LambdaOf(float rho2) {
 void FilterAndApply(GLContext& ctx, Color& color, FilterProc filter, float lambda, float s,
                     float t) {
     Texel texel;
-    filter(*ctx.validTexture, ctx.mixedTexelChannels, texel, lambda, s, t);
+    filter(ctx, texel, lambda, s, t);
     ctx.textureEnvFunction(ctx, color, texel);
 }
 
 void SampleAndApplyOneFilter(GLContext& ctx, Color& color, float s, float t, float) {
-    FilterAndApply(ctx, color, ctx.validTexture->magnify, 0, s, t);
+    FilterAndApply(ctx, color, ctx.textureSamplers.magnify, 0, s, t);
 }
 
 template <bool Mipmapped>
 void SampleAndApply(GLContext& ctx, Color& color, float s, float t, float rho2) {
-    const TextureObject& object = *ctx.validTexture;
-    if (rho2 > object.lodThreshold)
-        FilterAndApply(ctx, color, object.minify, Mipmapped ? LambdaOf(rho2) : 0, s, t);
+    const TextureSamplers& samplers = ctx.textureSamplers;
+    if (rho2 > ctx.validTexture->lodThreshold)
+        FilterAndApply(ctx, color, samplers.minify, Mipmapped ? LambdaOf(rho2) : 0, s, t);
     else
-        FilterAndApply(ctx, color, object.magnify, 0, s, t);
+        FilterAndApply(ctx, color, samplers.magnify, 0, s, t);
 }
 constexpr auto SampleAndApplyByLambda = SampleAndApply<false>;
 constexpr auto SampleAndApplyMipmap = SampleAndApply<true>;
@@ -277,32 +282,33 @@ float SetupLineTexture(GLContext& ctx, float s, float t, float q) {
 
 constexpr auto SetupTriangleTextureSame = DoNothing, SetupLineTextureSame = DoNothing;
 
-template <TexelFetchProc Fetch, auto Decode = nullptr>
-void InstallSamplers(TextureObject& object) {
-    constexpr void (*BY_WRAP[2][2])(TextureObject&) = {
+template <SamplerFetchProc Fetch, auto Decode = nullptr>
+void InstallSamplers(TextureSamplers& samplers, const TextureObject& object) {
+    constexpr void (*BY_WRAP[2][2])(TextureSamplers&, const TextureObject&) = {
         {Samplers<Fetch, Decode, false, false>::Install,
          Samplers<Fetch, Decode, false, true>::Install},
         {Samplers<Fetch, Decode, true, false>::Install,
          Samplers<Fetch, Decode, true, true>::Install}};
-    BY_WRAP[object.params.wrapS == GL_REPEAT][object.params.wrapT == GL_REPEAT](object);
+    BY_WRAP[object.params.wrapS == GL_REPEAT][object.params.wrapT == GL_REPEAT](samplers, object);
 }
 
 template <TexelLayout Layout>
-bool InstallIfRanged(TextureObject& object) {
+bool InstallIfRanged(TextureSamplers& samplers, const TextureObject& object) {
     if (object.levels[0].fetchTexel != FetchTexelRanged<Layout>) return false;
-    InstallSamplers<FetchTexelRanged<Layout>, DecodeTexel<Layout>>(object);
+    InstallSamplers<FetchOfTexture<FetchTexelRanged<Layout>>, DecodeTexel<Layout>>(samplers,
+                                                                                   object);
     return true;
 }
 
 // Colour levels without a border have their fetch built into the samplers, and so have the wrap
 // modes of all.
-void PickSamplers(TextureObject& object, bool paletted) {
+void PickSamplers(TextureSamplers& samplers, const TextureObject& object, bool paletted) {
     using enum TexelLayout;
-    if (paletted) return InstallSamplers<FetchPalettedTexel>(object);
+    if (paletted) return InstallSamplers<FetchPalettedTexel>(samplers, object);
     for (auto install : {InstallIfRanged<L8>, InstallIfRanged<LA8>, InstallIfRanged<RGB8>,
                          InstallIfRanged<RGBA8>, InstallIfRanged<A8>, InstallIfRanged<I8>})
-        if (install(object)) return;
-    InstallSamplers<FetchThroughLevel>(object);
+        if (install(samplers, object)) return;
+    InstallSamplers<FetchThroughLevel>(samplers, object);
 }
 
 // The format as far as its alpha matters: GL_DECAL colours an RGBA fragment by the texel's alpha.
@@ -354,13 +360,13 @@ void PickTextureSampling(GLContext& ctx) {
     object.baseFormat = object.levels[0].baseFormat;
     object.borderTexel = BorderTexel(object);
     const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
-    const GLenum format = paletted ? object.activeTable().baseFormat : object.baseFormat;
+    const GLenum format = paletted ? ctx.paletteOwner->ownTable.baseFormat : object.baseFormat;
     const GLenum seen = SeenFormat(ctx, format);
     ctx.textureEnvFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
     ctx.mixedTexelChannels = ChannelsOf(seen);
-    PickSamplers(object, paletted);
-    object.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
-    object.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);
+    PickSamplers(ctx.textureSamplers, object, paletted);
+    ctx.textureSamplers.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
+    ctx.textureSamplers.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);
     ctx.textureFragment = ctx.textureRasterFragment = object.sampleFragment;
 }
 

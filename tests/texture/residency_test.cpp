@@ -1,7 +1,9 @@
 // Textures in video memory: scarce, absent, lost, non-local, and shared between contexts.
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include "support/steering.h"
 #include "support/thread.h"
@@ -228,6 +230,33 @@ TEST_F(SharedTextures, BoundTwiceTakeOnlySubImages) {
     EXPECT_TRUE(first->ChipShows(ImageOf(2)));
 }
 
+// Each context draws two frames in turn with the other, staying current on a thread of its own, so
+// that neither is validated again when the other has drawn. Leaves the first context current.
+void DrawInTurns(const test::GlTarget& first, const test::GlTarget& second,
+                 const std::function<void(int context, int frame)>& drawFrame) {
+    wglMakeCurrent(nullptr, nullptr);
+    const test::GlTarget* targets[] = {&first, &second};
+    std::mutex mutex;
+    std::condition_variable turnChanged;
+    int turn = 0;
+    const auto draw = [&](int i) {
+        targets[i]->MakeCurrent();
+        for (int frame = 0; frame < 2; ++frame) {
+            std::unique_lock lock(mutex);
+            turnChanged.wait(lock, [&] { return turn == i; });
+            drawFrame(i, frame);
+            turn = 1 - i;
+            turnChanged.notify_all();
+        }
+        wglMakeCurrent(nullptr, nullptr);
+    };
+    {
+        const test::Thread other([&] { draw(1); });
+        draw(0);
+    }
+    first.MakeCurrent();
+}
+
 // How one context combines a flat colour with the texture and the screen.
 struct Look {
     GLenum mode;  // GL_MODULATE or GL_REPLACE
@@ -271,33 +300,118 @@ TEST(SharedTextureSampling, EachContextDrawsWithItsOwnEnvironmentInSoftware) {
             if (looks[i].blend) glEnable(GL_BLEND);
             glColor4ub(color.r, color.g, color.b, color.a);
         }
-        wglMakeCurrent(nullptr, nullptr);
+        DrawInTurns(stages[0], stages[1], [&](int i, int frame) {
+            SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << looks[i].mode << ", blend "
+                                            << looks[i].blend << ", frame " << frame);
+            glClear(GL_COLOR_BUFFER_BIT);
+            EXPECT_TRUE(stages[i].Shows(Image(8, 8, Drawn(looks[i], color, texel)), false, 1));
+        });
+    }
+}
 
-        // Each context stays current on a thread of its own, so that neither is validated again
-        // when the other has drawn.
-        std::mutex mutex;
-        std::condition_variable turnChanged;
-        int turn = 0;
-        const auto draw = [&](int i) {
-            stages[i].MakeCurrent();
-            for (int frame = 0; frame < 2; ++frame) {
-                std::unique_lock lock(mutex);
-                turnChanged.wait(lock, [&] { return turn == i; });
-                SCOPED_TRACE(testing::Message()
-                             << "mode 0x" << std::hex << looks[i].mode << ", blend "
-                             << looks[i].blend << ", frame " << frame);
-                glClear(GL_COLOR_BUFFER_BIT);
-                EXPECT_TRUE(stages[i].Shows(Image(8, 8, Drawn(looks[i], color, texel)), false, 1));
-                turn = 1 - i;
-                turnChanged.notify_all();
+// An 8 x 8 texture of the indices 0 to 63 in rows, with a palette of its own.
+constexpr int INDEX_SIDE = 8, INDEX_COUNT = INDEX_SIDE * INDEX_SIDE;
+
+void SetIndexTexture(const Image& ownPalette) {
+    uint8_t indices[INDEX_COUNT];
+    for (int i = 0; i < INDEX_COUNT; ++i) indices[i] = uint8_t(i);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_COLOR_INDEX8_EXT, INDEX_SIDE, INDEX_SIDE, 0, GL_COLOR_INDEX,
+                 GL_UNSIGNED_BYTE, indices);
+    glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, INDEX_COUNT, GL_RGBA, GL_UNSIGNED_BYTE,
+                    ownPalette.Pixels().data());
+}
+
+// GL_REPLACE shows the entry of each texel's index; the chip keeps RGBA entries in 4:4:4:4.
+Image EntriesShown(const Image& palette, bool onChip) {
+    Image shown(INDEX_SIDE, INDEX_SIDE);
+    for (int i = 0; i < INDEX_COUNT; ++i)
+        shown.At(i % INDEX_SIDE, i / INDEX_SIDE) = palette.At(i, 0);
+    return onChip ? AsShown(shown, GL_RGBA, 4, 4) : shown;
+}
+
+// The active palette of an index texture is chosen by each context that draws with it: its own
+// shared palette while that is enabled there, else the texture's. A context's shared palette goes
+// with it, and the other draws on.
+TEST(SharedTextureSampling, EachContextDrawsWithItsOwnPalette) {
+    const Image ownPalette = Noise(INDEX_COUNT, 1, 1);
+    const Image sharedPalettes[] = {Noise(INDEX_COUNT, 1, 2), Noise(INDEX_COUNT, 1, 3)};
+    const std::pair<bool, bool> sharedIn[] = {{true, false}, {false, true}, {true, true}};
+    for (const bool onChip : {false, true}) {
+        for (const auto& [first, second] : sharedIn) {
+            const test::SteeringGuard restore;
+            if (!onChip) machine::SetFreeVideoMemory(0);
+            std::optional<Stage> firstStage(std::in_place);
+            Stage secondStage({.x = 200, .alphaBits = 8});
+            Stage* stages[] = {&*firstStage, &secondStage};
+            ASSERT_TRUE(wglShareLists(stages[0]->Context(), stages[1]->Context()));
+            const bool shared[] = {first, second};
+            for (int i = 0; i < 2; ++i) {
+                stages[i]->MakeCurrent();
+                if (i == 0) {
+                    BindNearest(1);
+                    SetIndexTexture(ownPalette);
+                }
+                glBindTexture(GL_TEXTURE_2D, 1);
+                glColorTableEXT(GL_SHARED_TEXTURE_PALETTE_EXT, GL_RGBA, INDEX_COUNT, GL_RGBA,
+                                GL_UNSIGNED_BYTE, sharedPalettes[i].Pixels().data());
+                if (shared[i]) glEnable(GL_SHARED_TEXTURE_PALETTE_EXT);
             }
-            wglMakeCurrent(nullptr, nullptr);
-        };
-        {
-            const test::Thread other([&] { draw(1); });
-            draw(0);
+            const auto shows = [&](int i) {
+                const Image& palette = shared[i] ? sharedPalettes[i] : ownPalette;
+                return stages[i]->Shows(EntriesShown(palette, onChip), onChip);
+            };
+            DrawInTurns(*stages[0], *stages[1], [&](int i, int frame) {
+                SCOPED_TRACE(testing::Message()
+                             << "context " << i << ", shared palette " << shared[i]
+                             << ", on the chip " << onChip << ", frame " << frame);
+                EXPECT_TRUE(shows(i));
+            });
+            firstStage.reset();
+            secondStage.MakeCurrent();
+            EXPECT_TRUE(shows(1)) << "after the first context, on the chip " << onChip;
         }
-        stages[0].MakeCurrent();
+    }
+}
+
+// GL_REPLACE writes an index texel's index in colour-index mode, and its entry in RGBA.
+TEST(SharedTextureSampling, AnIndexContextAndAnRgbaOneEachSampleByTheirOwnMode) {
+    const Image palette = Noise(INDEX_COUNT, 1, 1);
+    for (const bool onChip : {false, true}) {
+        for (const bool indexFirst : {false, true}) {
+            const test::SteeringGuard restore;
+            if (!onChip) machine::SetFreeVideoMemory(0);
+            Stage stage;
+            test::GlBitmap indexed({.width = INDEX_SIDE, .height = INDEX_SIDE, .colorBits = 8});
+            ASSERT_TRUE(wglShareLists(stage.Context(), indexed.Context()));
+            stage.MakeCurrent();
+            BindNearest(1);
+            SetIndexTexture(palette);
+            indexed.MakeCurrent();
+            test::PixelOrtho(indexed);
+            glEnable(GL_TEXTURE_2D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+            glBindTexture(GL_TEXTURE_2D, 1);
+
+            const test::GlTarget* order[] = {&stage, &indexed};
+            if (indexFirst) std::swap(order[0], order[1]);
+            DrawInTurns(*order[0], *order[1], [&](int i, int frame) {
+                SCOPED_TRACE(testing::Message()
+                             << "on the chip " << onChip << ", index context first " << indexFirst
+                             << ", frame " << frame);
+                if (order[i] == &stage) {
+                    EXPECT_TRUE(stage.Shows(EntriesShown(palette, onChip), onChip));
+                    return;
+                }
+                Stage::DrawPiece(0, 0, INDEX_SIDE, INDEX_SIDE, INDEX_SIDE, INDEX_SIDE);
+                glFinish();
+                int wrong = 0;
+                for (int y = 0; y < INDEX_SIDE; ++y)
+                    for (int x = 0; x < INDEX_SIDE; ++x)
+                        wrong += indexed.Raw(x, y) != uint32_t(x + INDEX_SIDE * y);
+                EXPECT_EQ(wrong, 0) << "pixels of the wrong index";
+            });
+            stage.MakeCurrent();
+        }
     }
 }
 
