@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "core/vectors.h"
 
@@ -72,10 +73,14 @@ template <int Size, class Result, class T>
 [[gnu::always_inline]] inline void StoreCoordinates(Result& to, const T* v) {
     if constexpr (std::is_same_v<T, float>) {
         static_assert(sizeof(Result) == 4 * sizeof(float));
-        constexpr uint32_t MISSING[] = {0, 0, 0, std::bit_cast<uint32_t>(1.0f)};
         float* components = reinterpret_cast<float*>(&to);
-        for (int i = 0; i < 4; i++)
-            StoreFloatBits(components[i], i < Size ? std::bit_cast<uint32_t>(v[i]) : MISSING[i]);
+        [&]<int... I>(std::integer_sequence<int, I...>) {
+            (StoreFloatBits(components[I], I < Size ? std::bit_cast<uint32_t>(v[I < Size ? I : 0])
+                                           : I == 3 ? std::bit_cast<uint32_t>(1.0f)
+                                                    : 0),
+             ...);
+        }
+        (std::make_integer_sequence<int, 4>());
     } else {
         to = ReadCoordinates<Result, Size>(v);
     }
