@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "core/api.h"
 
@@ -53,25 +52,35 @@ struct Guarded<Entry> {
 // The per-vertex commands that run on the caller's word. They copy the application's floats as
 // bits and compute nothing that can raise or round; what they do beyond that (a full batch, a
 // colour that feeds a material) takes a FloatModeScope of its own.
-template <auto Entry, auto Other>
-constexpr bool IsSameEntry() {
-    if constexpr (std::is_same_v<decltype(Entry), decltype(Other)>)
-        return Entry == Other;
-    else
-        return false;
-}
-
-template <auto Entry, auto... Unguarded>
-constexpr bool IsAmong() {
-    return (IsSameEntry<Entry, Unguarded>() || ...);
-}
-
 template <auto Entry>
-inline constexpr bool RUNS_ON_CALLER_WORD =
-    IsAmong<Entry, glVertex2f, glVertex2fv, glVertex3f, glVertex3fv, glVertex4f, glVertex4fv,
-            glNormal3f, glNormal3fv, glTexCoord1f, glTexCoord1fv, glTexCoord2f, glTexCoord2fv,
-            glTexCoord3f, glTexCoord3fv, glTexCoord4f, glTexCoord4fv, glColor3ub, glColor3ubv,
-            glColor4ub, glColor4ubv, glEdgeFlag, glEdgeFlagv>();
+inline constexpr bool RUNS_ON_CALLER_WORD = false;
+
+#define KESTREL_ON_CALLER_WORD(Name) \
+    template <>                      \
+    inline constexpr bool RUNS_ON_CALLER_WORD<gl##Name> = true;
+KESTREL_ON_CALLER_WORD(Vertex2f)
+KESTREL_ON_CALLER_WORD(Vertex2fv)
+KESTREL_ON_CALLER_WORD(Vertex3f)
+KESTREL_ON_CALLER_WORD(Vertex3fv)
+KESTREL_ON_CALLER_WORD(Vertex4f)
+KESTREL_ON_CALLER_WORD(Vertex4fv)
+KESTREL_ON_CALLER_WORD(Normal3f)
+KESTREL_ON_CALLER_WORD(Normal3fv)
+KESTREL_ON_CALLER_WORD(TexCoord1f)
+KESTREL_ON_CALLER_WORD(TexCoord1fv)
+KESTREL_ON_CALLER_WORD(TexCoord2f)
+KESTREL_ON_CALLER_WORD(TexCoord2fv)
+KESTREL_ON_CALLER_WORD(TexCoord3f)
+KESTREL_ON_CALLER_WORD(TexCoord3fv)
+KESTREL_ON_CALLER_WORD(TexCoord4f)
+KESTREL_ON_CALLER_WORD(TexCoord4fv)
+KESTREL_ON_CALLER_WORD(Color3ub)
+KESTREL_ON_CALLER_WORD(Color3ubv)
+KESTREL_ON_CALLER_WORD(Color4ub)
+KESTREL_ON_CALLER_WORD(Color4ubv)
+KESTREL_ON_CALLER_WORD(EdgeFlag)
+KESTREL_ON_CALLER_WORD(EdgeFlagv)
+#undef KESTREL_ON_CALLER_WORD
 
 // The form of an entry point for the immediate table.
 template <auto Entry>
