@@ -9,14 +9,10 @@
 
 namespace kestrel {
 
-// Every exception masked, 64-bit precision, round to nearest.
+// Both are read from memory, by fldcw. Every exception masked, 64-bit precision, round to nearest.
 inline constexpr uint16_t DRIVER_CONTROL_WORD = 0x037F;
 // The vertex routines': the same at 24-bit precision, for a quicker division.
 inline constexpr uint16_t ROUTINE_CONTROL_WORD = 0x007F;
-
-// Where fldcw finds the words: it takes its operand from memory.
-inline constexpr uint16_t DRIVER_CONTROL_WORD_IN_MEMORY = DRIVER_CONTROL_WORD;
-inline constexpr uint16_t ROUTINE_CONTROL_WORD_IN_MEMORY = ROUTINE_CONTROL_WORD;
 
 // Computes under the driver's word until the end of the scope. Nested scopes are harmless. The
 // flags are cleared on the way out, so that whatever the driver's masked arithmetic raised cannot
@@ -26,7 +22,7 @@ public:
     FloatModeScope() {
         asm volatile("fnstcw %0\n\tfldcw %1"
                      : "=m"(callerWord)
-                     : "m"(DRIVER_CONTROL_WORD_IN_MEMORY)
+                     : "m"(DRIVER_CONTROL_WORD)
                      : "memory");
     }
     ~FloatModeScope() { asm volatile("fnclex\n\tfldcw %0" : : "m"(callerWord) : "memory"); }

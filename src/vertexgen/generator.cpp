@@ -77,7 +77,7 @@ void EmitPrologue(Generator& a) {
 
     if (!plan.affine) {
         a.fnstcw(At(&a.scratch.savedControlWord));
-        a.fldcw(At(&ROUTINE_CONTROL_WORD_IN_MEMORY));
+        a.fldcw(At(&ROUTINE_CONTROL_WORD));
     }
     if (plan.updatesInverse) EmitUpdateInverse(a);
     if (plan.constantZ) EmitConstantZ(a);
