@@ -219,7 +219,7 @@ const std::pair<const char*, std::function<void()>> COMMANDS[] = {
      }},
     {"raster position at w = 0, NaN and on the eye plane",
      [] {
-         const GLubyte bits[8] = {0xFF, 0x81};
+         const GLubyte bits[8 * 4] = {0xFF, 0, 0, 0, 0x81};  // rows 4-byte aligned
          glRasterPos4f(1, 1, 0, 0);
          glBitmap(8, 8, 0, 0, INF, QNAN, bits);
          glRasterPos3f(QNAN, 0, 0);
