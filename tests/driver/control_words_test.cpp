@@ -124,15 +124,18 @@ void DrawScene(Results& results) {
     glGetIntegerv(GL_CURRENT_COLOR, results.color4);
 }
 
+// The window and its context too, so that making, binding and deleting them run under the word.
 Results DrawUnder(uint16_t word) {
-    GlWindow window({.width = SIDE, .height = SIDE, .depthBits = 24, .stencilBits = 8});
     Results results;
     SceneVertices();
+    GLenum error = GL_NO_ERROR;
     EXPECT_TRUE(RunsUnder(word, [&] {
+        GlWindow window({.width = SIDE, .height = SIDE, .depthBits = 24, .stencilBits = 8});
         SetScene();
         DrawScene(results);
+        error = glGetError();
     }));
-    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(error, GLenum(GL_NO_ERROR));
     return results;
 }
 

@@ -1,7 +1,8 @@
 // Runs GL calls under an x87 control word of the test's choosing, as an application may keep one,
 // and checks that the driver hands the word back as it found it, with no exception pending that
-// the word would raise and the register stack as it was. An exception that the word unmasks and
-// the driver raises ends the program (SIGFPE): that is how such a test fails.
+// the word would raise and the register stack as it was, every register as full or empty as before.
+// An exception that the word unmasks and the driver raises ends the program (SIGFPE): that is how
+// such a test fails.
 //
 //     EXPECT_TRUE(test::RunsUnder(test::TRAPPING_WORD, [] { glRasterPos4f(1, 1, 0, 0); }));
 #pragma once
@@ -40,6 +41,15 @@ inline uint16_t StoredStatusWord() {
     return word;
 }
 
+// Masks every exception as it stores: load a word after it.
+inline uint16_t StoredTagWord() {
+    struct {
+        uint32_t control, status, tags, rest[4];
+    } environment;
+    asm volatile("fnstenv %0" : "=m"(environment) : : "memory");
+    return uint16_t(environment.tags);
+}
+
 // Clears the exception flags first, so that the new word raises none of them.
 inline void LoadControlWord(uint16_t word) {
     asm volatile("fnclex\n\tfldcw %0" : : "m"(word) : "memory");
@@ -58,20 +68,24 @@ template <class Calls>
 testing::AssertionResult RunsUnder(uint16_t word, Calls&& calls) {
     const uint16_t before = StoredControlWord();
     const uint16_t topBefore = StoredStatusWord() >> X87_TOP_SHIFT & X87_TOP_BITS;
+    const uint16_t tagsBefore = StoredTagWord();
     const uint16_t loaded = AsLoaded(word);
     LoadControlWord(word);
     calls();
     const uint16_t after = StoredControlWord();
     const uint16_t status = StoredStatusWord();
+    const uint16_t tags = StoredTagWord();
     LoadControlWord(before);
 
     const uint16_t pending = status & ~word & X87_EXCEPTION_BITS;
     const uint16_t top = status >> X87_TOP_SHIFT & X87_TOP_BITS;
-    if (after == loaded && !pending && top == topBefore) return testing::AssertionSuccess();
+    if (after == loaded && !pending && top == topBefore && tags == tagsBefore)
+        return testing::AssertionSuccess();
     testing::Message message;
     message << std::hex << "under 0x" << word << ": the word came back as 0x" << after
-            << ", pending exceptions 0x" << pending << std::dec << ", stack top " << top << " (was "
-            << topBefore << ")";
+            << ", pending exceptions 0x" << pending << ", register tags 0x" << tags << " (were 0x"
+            << tagsBefore << ")" << std::dec << ", stack top " << top << " (was " << topBefore
+            << ")";
     return testing::AssertionFailure() << message;
 }
 
