@@ -68,6 +68,15 @@ constexpr Result ReadCoordinates(const T* v) {
             Size > 3 ? float(v[3]) : 1.0f};
 }
 
+// A component not given is a constant, which no word can make raise or round.
+template <int I, int Size>
+[[gnu::always_inline]] inline void StoreCoordinate(float* to, const float* v) {
+    if constexpr (I < Size)
+        StoreFloatBits(to[I], std::bit_cast<uint32_t>(v[I]));
+    else
+        to[I] = I == 3 ? 1.0f : 0.0f;
+}
+
 // The same into their place, floats as bits.
 template <int Size, class Result, class T>
 [[gnu::always_inline]] inline void StoreCoordinates(Result& to, const T* v) {
@@ -75,10 +84,7 @@ template <int Size, class Result, class T>
         static_assert(sizeof(Result) == 4 * sizeof(float));
         float* components = reinterpret_cast<float*>(&to);
         [&]<int... I>(std::integer_sequence<int, I...>) {
-            (StoreFloatBits(components[I], I < Size ? std::bit_cast<uint32_t>(v[I < Size ? I : 0])
-                                           : I == 3 ? std::bit_cast<uint32_t>(1.0f)
-                                                    : 0),
-             ...);
+            (StoreCoordinate<I, Size>(components, v), ...);
         }
         (std::make_integer_sequence<int, 4>());
     } else {
