@@ -1,5 +1,6 @@
 // The compile table and the executor tables, with the compile and execute pairs that follow from a
 // command's signature alone.
+#include "core/float_mode.h"
 #include "core/protocol.h"
 #include "dlist/capture.h"
 #include "dlist/dlist.h"
@@ -81,7 +82,10 @@ struct CoordinateCommand<Opcode, void(APIENTRY*)(T, More...), Vector> {
     }
 
     static void APIENTRY Compile(T first, More... more) {
-        const T values[] = {first, more...};
+        T values[COUNT];
+        int i = 0;
+        CopyComponent(values[i++], first);
+        (CopyComponent(values[i++], more), ...);
         Record(values);
     }
 
@@ -138,19 +142,32 @@ constexpr ListExecutor RaiseInvalidOperation = Raise<GL_INVALID_OPERATION>;
 constexpr ListExecutor RaiseInvalidOperationAlt = RaiseInvalidOperation;
 constexpr ListExecutor RaiseTableTooLarge = Raise<GL_TABLE_TOO_LARGE_EXT>;
 
+// A command's compile procedure as the compile table holds it: on the caller's word where the
+// command itself runs on it.
+template <auto Entry, auto Compile>
+constexpr auto CompileForm() {
+    if constexpr (RUNS_ON_CALLER_WORD<Entry>)
+        return Compile;
+    else
+        return Guarded<Compile>::Call;
+}
+
 }  // namespace
 
 constexpr ProcTable COMPILE_TABLE = [] {
     ProcTable table{};
     table.count = GL_1_1_ENTRY_COUNT;
-#define ON_DIRECT(Name, parameters) table.Name = gl##Name;
-#define ON_PLAIN(Name, parameters) table.Name = PLAIN_COMMAND(Name)::Compile;
-#define ON_SCALAR(Name, parameters)                 \
-    table.Name = COORDINATE_COMMAND(Name)::Compile; \
-    table.Name##v = COORDINATE_COMMAND(Name)::CompileVector;
-#define ON_CUSTOM(Name, parameters) table.Name = Compile##Name;
+#define COMPILE_FORM(Name, Compile) \
+    CompileForm<gl##Name, static_cast<decltype(ProcTable::Name)>(Compile)>()
+#define ON_DIRECT(Name, parameters) table.Name = TableForm<gl##Name>();
+#define ON_PLAIN(Name, parameters) table.Name = COMPILE_FORM(Name, PLAIN_COMMAND(Name)::Compile);
+#define ON_SCALAR(Name, parameters)                                     \
+    table.Name = COMPILE_FORM(Name, COORDINATE_COMMAND(Name)::Compile); \
+    table.Name##v = COMPILE_FORM(Name##v, COORDINATE_COMMAND(Name)::CompileVector);
+#define ON_CUSTOM(Name, parameters) table.Name = COMPILE_FORM(Name, Compile##Name);
 #define ON_EXPANDED ON_CUSTOM
 #include "dlist/commands_by_kind.inc"
+#undef COMPILE_FORM
     return table;
 }();
 

@@ -4,8 +4,12 @@
 #include <GL/gl.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "core/vectors.h"
 
@@ -42,11 +46,50 @@ constexpr float NormalizedComponent(T c) {
     }
 }
 
+// The application's floats are moved as bits, never through the x87: loading a signalling NaN or a
+// denormal raises an exception there, and the per-vertex commands run on the caller's masks.
+[[gnu::always_inline]] inline void StoreFloatBits(float& to, uint32_t bits) {
+    asm("" : "+r"(bits));  // else the compiler may still move the value as a float
+    std::memcpy(&to, &bits, sizeof bits);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void CopyComponent(T& to, const T& from) {
+    if constexpr (std::is_same_v<T, float>)
+        StoreFloatBits(to, std::bit_cast<uint32_t>(from));
+    else
+        to = from;
+}
+
 // A position or texture coordinates; what is not given is that of (0, 0, 0, 1).
 template <class Result, int Size, class T>
 constexpr Result ReadCoordinates(const T* v) {
     return {float(v[0]), Size > 1 ? float(v[1]) : 0.0f, Size > 2 ? float(v[2]) : 0.0f,
             Size > 3 ? float(v[3]) : 1.0f};
+}
+
+// A component not given is a constant, which no word can make raise or round.
+template <int I, int Size>
+[[gnu::always_inline]] inline void StoreCoordinate(float* to, const float* v) {
+    if constexpr (I < Size)
+        StoreFloatBits(to[I], std::bit_cast<uint32_t>(v[I]));
+    else
+        to[I] = I == 3 ? 1.0f : 0.0f;
+}
+
+// The same into their place, floats as bits.
+template <int Size, class Result, class T>
+[[gnu::always_inline]] inline void StoreCoordinates(Result& to, const T* v) {
+    if constexpr (std::is_same_v<T, float>) {
+        static_assert(sizeof(Result) == 4 * sizeof(float));
+        float* components = reinterpret_cast<float*>(&to);
+        [&]<int... I>(std::integer_sequence<int, I...>) {
+            (StoreCoordinate<I, Size>(components, v), ...);
+        }
+        (std::make_integer_sequence<int, 4>());
+    } else {
+        to = ReadCoordinates<Result, Size>(v);
+    }
 }
 
 template <int Size, class T>
@@ -60,6 +103,18 @@ constexpr Vec3 ReadNormal(const T* v) {
     return {NormalizedComponent(v[0]), NormalizedComponent(v[1]), NormalizedComponent(v[2])};
 }
 
+// The same into its place, floats as bits.
+template <class T>
+[[gnu::always_inline]] inline void StoreNormal(Vec3& to, const T* v) {
+    if constexpr (std::is_same_v<T, float>) {
+        CopyComponent(to.x, v[0]);
+        CopyComponent(to.y, v[1]);
+        CopyComponent(to.z, v[2]);
+    } else {
+        to = ReadNormal(v);
+    }
+}
+
 }  // namespace kestrel
 
 // Define the scalar and the vector form of a command, both as a call of the handler with an array.
@@ -69,17 +124,26 @@ constexpr Vec3 ReadNormal(const T* v) {
     void APIENTRY gl##Name(T x) { __VA_ARGS__(&x); }
 #define KESTREL_SCALAR_FORM_2(Name, T, ...) \
     void APIENTRY gl##Name(T x, T y) {      \
-        const T v[] = {x, y};               \
+        T v[2];                             \
+        kestrel::CopyComponent(v[0], x);    \
+        kestrel::CopyComponent(v[1], y);    \
         __VA_ARGS__(v);                     \
     }
 #define KESTREL_SCALAR_FORM_3(Name, T, ...) \
     void APIENTRY gl##Name(T x, T y, T z) { \
-        const T v[] = {x, y, z};            \
+        T v[3];                             \
+        kestrel::CopyComponent(v[0], x);    \
+        kestrel::CopyComponent(v[1], y);    \
+        kestrel::CopyComponent(v[2], z);    \
         __VA_ARGS__(v);                     \
     }
 #define KESTREL_SCALAR_FORM_4(Name, T, ...)      \
     void APIENTRY gl##Name(T x, T y, T z, T w) { \
-        const T v[] = {x, y, z, w};              \
+        T v[4];                                  \
+        kestrel::CopyComponent(v[0], x);         \
+        kestrel::CopyComponent(v[1], y);         \
+        kestrel::CopyComponent(v[2], z);         \
+        kestrel::CopyComponent(v[3], w);         \
         __VA_ARGS__(v);                          \
     }
 #define KESTREL_FORMS(Size, Name, T, ...) \

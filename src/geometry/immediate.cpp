@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/float_mode.h"
 #include "core/locks.h"
 #include "core/primitive.h"
 #include "core/protocol.h"
@@ -170,11 +171,11 @@ void FlushVertexBatch(GLContext& ctx, FlushKind kind) {
 
 void InstallImmediateVertexProcs(GLContext& ctx) {
     ProcTable& table = *ctx.executeTable;
-    table.Begin = glBegin;
-    table.End = glEnd;
-    table.Vertex2fv = glVertex2fv;
-    table.Vertex3fv = glVertex3fv;
-    table.Vertex4fv = glVertex4fv;
+    table.Begin = TableForm<glBegin>();
+    table.End = TableForm<glEnd>();
+    table.Vertex2fv = TableForm<glVertex2fv>();
+    table.Vertex3fv = TableForm<glVertex3fv>();
+    table.Vertex4fv = TableForm<glVertex4fv>();
     ctx.completeBufferedVertices = CompleteBufferedVertices;
 
     VertexBuffer& buffer = ctx.vertexBuffer;

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/float_mode.h"
 #include "geometry/batch.h"
 #include "geometry/components.h"
 #include "geometry/geometry.h"
@@ -40,7 +41,10 @@ template <int Size, class T>
 }
 
 // Apart, so that the byte colour commands keep no registers across a call.
-[[gnu::noinline]] void NotifyColorChanged(GLContext& ctx) { ctx.currentColorChanged(ctx); }
+[[gnu::noinline]] void NotifyColorChanged(GLContext& ctx) {
+    const FloatModeScope scope;
+    ctx.currentColorChanged(ctx);
+}
 
 // While the current colour feeds no material, its derived forms come straight from the bytes: a
 // byte is clamped already, and in the colour scale it is its own value.
@@ -73,14 +77,14 @@ void SetIndex(const T* v) {
 template <class T>
 void SetNormal(const T* v) {
     GLContext& ctx = *CurrentContext();
-    ctx.state.current.normal = ReadNormal(v);
+    StoreNormal(ctx.state.current.normal, v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_NORMAL;
 }
 
 template <int Size, class T>
 void SetTexCoord(const T* v) {
     GLContext& ctx = *CurrentContext();
-    ctx.state.current.texCoord = ReadCoordinates<TexCoord, Size>(v);
+    StoreCoordinates<Size>(ctx.state.current.texCoord, v);
     ctx.vertexBuffer.changed |= ATTRIBUTE_TEXCOORD;
 }
 
@@ -92,7 +96,10 @@ template <int Size>
 // Apart, so that appending to a batch with room keeps no registers across a call.
 template <int Size>
 [[gnu::noinline]] void FlushAndAppendVertex(const float* coordinates) {
-    FlushVertexBatch(*CurrentContext(), FLUSH_FULL);
+    {
+        const FloatModeScope scope;
+        FlushVertexBatch(*CurrentContext(), FLUSH_FULL);
+    }
     AppendVertex<Size>(coordinates);
 }
 
@@ -108,7 +115,7 @@ inline void AppendVertex(const float* coordinates) {
     buffer.count += buffer.increment;
     v.flags = VertexSizeCode(Size);
     v.edgeFlag = ctx.state.current.edgeFlag;
-    v.object = ReadCoordinates<Vec4, Size>(coordinates);
+    StoreCoordinates<Size>(v.object, coordinates);
     buffer.copyAttributes(ctx, v);
 }
 

@@ -1,4 +1,6 @@
 // The entry points that the GL runtime calls. Each reports failure by 0, and changes nothing then.
+// Those that do more than answer run under the driver's x87 control word.
+#include "core/float_mode.h"
 #include "icd/context_handle.h"
 #include "icd/context_lifecycle.h"
 #include "icd/drawable.h"
@@ -56,6 +58,7 @@ bool Bind(ContextHandle& handle, HDC dc, HWND window, SetProcTableProc setProcTa
 extern "C" {
 
 ULONG APIENTRY DrvCreateLayerContext(HDC dc, int layer) {
+    const FloatModeScope scope;
     if (layer != 0) return 0;
     EnsureThreadContext();
     const int pixelFormat = GetPixelFormat(dc);
@@ -86,6 +89,7 @@ ULONG APIENTRY DrvCreateLayerContext(HDC dc, int layer) {
 ULONG APIENTRY DrvCreateContext(HDC dc) { return DrvCreateLayerContext(dc, 0); }
 
 const ProcTable* APIENTRY DrvSetContext(HDC dc, ULONG id, SetProcTableProc setProcTable) {
+    const FloatModeScope scope;
     GLContext& current = EnsureThreadContext();
     const bool memoryDc = GetObjectType(dc) == OBJ_MEMDC;
     if (!memoryDc && !IsWindowDc(dc)) return nullptr;
@@ -113,11 +117,13 @@ const ProcTable* APIENTRY DrvSetContext(HDC dc, ULONG id, SetProcTableProc setPr
 }
 
 BOOL APIENTRY DrvReleaseContext(ULONG) {
+    const FloatModeScope scope;
     DriverMutexLock lock;
     return ReleaseThreadContext();
 }
 
 BOOL APIENTRY DrvDeleteContext(ULONG id) {
+    const FloatModeScope scope;
     EnsureThreadContext();
     DriverMutexLock lock;
     ContextHandle* handle = FindContextHandle(id);
@@ -134,6 +140,7 @@ BOOL APIENTRY DrvDeleteContext(ULONG id) {
 }
 
 BOOL APIENTRY DrvShareLists(ULONG sourceId, ULONG adopterId) {
+    const FloatModeScope scope;
     EnsureThreadContext();
     DriverMutexLock lock;
     ContextHandle* source = FindContextHandle(sourceId);

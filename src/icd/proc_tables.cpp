@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/float_mode.h"
 #include "core/protocol.h"
 #include "dlist/dlist.h"
 #include "icd/context_handle.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr ProcTable IMMEDIATE_TABLE = {
     GL_1_1_ENTRY_COUNT,
-#define GL_ENTRY(Result, Name, parameters, arguments, InList) gl##Name,
+#define GL_ENTRY(Result, Name, parameters, arguments, InList) TableForm<gl##Name>(),
 #include <GL/entry_points.inc>
     {},
 };
@@ -30,6 +31,7 @@ constexpr ProcTable NO_OP_TABLE = {
 };
 
 BOOL WINAPI wglSwapIntervalEXT(int interval) {
+    const FloatModeScope scope;
     GLContext& ctx = EnsureThreadContext();
     if (IsNoContext(ctx)) return FALSE;
     if (interval < 0) {
@@ -41,6 +43,7 @@ BOOL WINAPI wglSwapIntervalEXT(int interval) {
 }
 
 int WINAPI wglGetSwapIntervalEXT() {
+    const FloatModeScope scope;
     GLContext& ctx = EnsureThreadContext();
     return IsNoContext(ctx) ? 0 : ctx.swapInterval(ctx, 0, false);
 }

@@ -1,4 +1,5 @@
 // The driver's life in a process: attachment of the process and its threads, and the driver mutex.
+#include "core/float_mode.h"
 #include "icd/context_handle.h"
 #include "icd/os_services.h"
 #include "icd/proc_tables.h"
@@ -55,6 +56,7 @@ DriverMutexLock::DriverMutexLock() { LockDriverMutex(); }
 DriverMutexLock::~DriverMutexLock() { UnlockDriverMutex(); }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    const FloatModeScope scope;
     switch (reason) {
         case DLL_PROCESS_ATTACH: return AttachProcess();
         case DLL_PROCESS_DETACH: return DetachProcess();

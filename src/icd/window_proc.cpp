@@ -1,4 +1,5 @@
 // The window procedure by which the driver follows moves, focus, display modes and screen savers.
+#include "core/float_mode.h"
 #include "icd/context_handle.h"
 #include "icd/drawable.h"
 #include "icd/drawable_buffers.h"
@@ -75,6 +76,7 @@ bool AsksForScreenSaver(UINT message, WPARAM wParam) {
 LRESULT CALLBACK DriverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     WNDPROC next = DefWindowProcA;
     {
+        const FloatModeScope scope;  // not over the application's own procedure
         EnsureThreadContext();
         DriverMutexLock lock;
         if (Drawable* drawable = FindDrawable(nullptr, window)) {

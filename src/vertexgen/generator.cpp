@@ -1,6 +1,7 @@
 // The frame of a vertex routine: prologue, the loop over the batch with its tails, and epilogue.
 #include "vertexgen/generator.h"
 
+#include "core/float_mode.h"
 #include "vertexgen/constant_pool.h"
 
 namespace kestrel::x86 {
@@ -42,13 +43,10 @@ constexpr Memory FIRST_ARGUMENT = At(esp, FRAME_BYTES);
 constexpr Memory COUNT_ARGUMENT = At(esp, FRAME_BYTES + WORD_BYTES);
 constexpr int ARGUMENT_BYTES = 2 * WORD_BYTES;
 
-// Applied to the high byte of the x87 control word: 24-bit precision, for a quicker division.
-constexpr uint8_t SINGLE_PRECISION_MASK = 0xFC;
-
 // A store does not bring its line into the cache, so the lines that the loop uses are read first.
 void EmitTouchScratch(Generator& a) {
     const CodegenScratch& scratch = a.scratch;
-    a.mov(eax, At(&scratch.callerControlWord));
+    a.mov(eax, At(&scratch.savedControlWord));
     a.mov(ebx, At(&scratch.diffuseSum));
     a.mov(eax, At(&scratch.vertexCursor));
     a.mov(ebx, At(&scratch.normalCursor));
@@ -78,11 +76,8 @@ void EmitPrologue(Generator& a) {
     EmitTouchScratch(a);
 
     if (!plan.affine) {
-        a.fnstcw(At(&a.scratch.callerControlWord));
-        a.mov(edx, At(&a.scratch.callerControlWord));
-        a.and_(dh, SINGLE_PRECISION_MASK);
-        a.mov(At(&a.scratch.temporary), edx);
-        a.fldcw(At(&a.scratch.temporary));
+        a.fnstcw(At(&a.scratch.savedControlWord));
+        a.fldcw(At(&ROUTINE_CONTROL_WORD));
     }
     if (plan.updatesInverse) EmitUpdateInverse(a);
     if (plan.constantZ) EmitConstantZ(a);
@@ -99,7 +94,7 @@ void EmitPrologue(Generator& a) {
 }
 
 void EmitEpilogue(Generator& a) {
-    if (!a.plan.affine) a.fldcw(At(&a.scratch.callerControlWord));
+    if (!a.plan.affine) a.fldcw(At(&a.scratch.savedControlWord));
     for (int i = std::size(SAVED_REGISTERS); i--;) a.pop(SAVED_REGISTERS[i]);
     a.retImm(ARGUMENT_BYTES);
 }

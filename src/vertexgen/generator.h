@@ -18,7 +18,7 @@ inline constexpr size_t CODEGEN_SCRATCH_BYTES = 2048;
 // A running routine's variables.
 struct CodegenScratch {
     int32_t firstRecord;
-    uint32_t callerControlWord;
+    uint32_t savedControlWord;
     uint32_t temporary;  // the way between the x87 and the integer registers
     Vec4 clip;
     uint32_t constantZCode;

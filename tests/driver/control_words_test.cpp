@@ -1,0 +1,173 @@
+// The driver draws and answers the same whatever precision and rounding the caller's x87 keeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "support/float_mode.h"
+#include "support/gl_window.h"
+
+namespace test {
+namespace {
+
+constexpr int SIDE = 64;
+
+struct Results {
+    Image color{SIDE, SIDE};
+    std::vector<GLuint> depth = std::vector<GLuint>(SIDE * SIDE);
+    std::vector<GLfloat> feedback = std::vector<GLfloat>(2048);
+    GLfloat matrix[16] = {};
+    GLfloat rasterPosition[4] = {};
+    GLint color4[4] = {};
+    GLint feedbackValues = 0;
+};
+
+// Made before any word is loaded: the library's arithmetic runs on the x87 too.
+struct SceneVertex {
+    GLfloat color[3], normal[3], texCoord[2], position[3];
+};
+
+const std::vector<SceneVertex>& SceneVertices() {
+    static const std::vector<SceneVertex> vertices = [] {
+        std::vector<SceneVertex> made;
+        for (int i = 0; i < 12; i++) {
+            const float a = 0.37f * i, r = 0.2f + 0.05f * i;
+            for (int k = 0; k < 3; k++) {
+                const float b = a + 2.1f * k;
+                made.push_back(
+                    {{0.5f + 0.4f * std::sin(a), 0.3f + 0.02f * i, 0.9f - 0.06f * i},
+                     {std::cos(b), std::sin(b), 0.7f},
+                     {0.3f * k + 0.11f * i, 0.7f - 0.13f * k},
+                     {r * std::cos(b) + 0.03f * i, r * std::sin(b), -2.5f - 0.4f * k + 0.1f * i}});
+            }
+        }
+        return made;
+    }();
+    return vertices;
+}
+
+void Triangles() {
+    glBegin(GL_TRIANGLES);
+    for (const SceneVertex& v : SceneVertices()) {
+        glColor3fv(v.color);
+        glNormal3fv(v.normal);
+        glTexCoord2fv(v.texCoord);
+        glVertex3fv(v.position);
+    }
+    glEnd();
+}
+
+void SetScene() {
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 1.5, 9);
+    glMatrixMode(GL_MODELVIEW);
+    glRotatef(33, 1, 2, 3);
+    glEnable(GL_DEPTH_TEST);
+
+    const GLfloat position[] = {1, 2, 1, 1}, specular[] = {1, 1, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightf(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, 0.3f);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 37);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+
+    GLubyte texels[16 * 16 * 4];
+    for (int i = 0; i < 16 * 16 * 4; i++) texels[i] = GLubyte(i * 73 >> 2);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, 0.21f);
+    glEnable(GL_FOG);
+}
+
+void DrawScene(Results& results) {
+    glClearColor(0.1f, 0.2f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    Triangles();  // on the chip
+
+    glTranslatef(0.13f, -0.21f, -0.3f);
+    glEnable(GL_STENCIL_TEST);  // in software
+    glStencilFunc(GL_ALWAYS, 1, 1);
+    Triangles();
+    glDisable(GL_STENCIL_TEST);
+
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glRasterPos3f(-0.3f, -0.4f, -2.1f);
+    glPixelZoom(1.7f, -2.3f);
+    GLubyte pixels[28 * 7];  // rows of 9 pixels, 4-byte aligned
+    for (int i = 0; i < 28 * 7; i++) pixels[i] = GLubyte(i * 29);
+    glDrawPixels(9, 7, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+    glPixelZoom(1, 1);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+
+    glReadPixels(0, 0, SIDE, SIDE, GL_RGBA, GL_UNSIGNED_BYTE, results.color.Data());
+    glReadPixels(0, 0, SIDE, SIDE, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, results.depth.data());
+
+    glFeedbackBuffer(GLsizei(results.feedback.size()), GL_4D_COLOR_TEXTURE,
+                     results.feedback.data());
+    glRenderMode(GL_FEEDBACK);
+    Triangles();
+    results.feedbackValues = glRenderMode(GL_RENDER);
+
+    glGetFloatv(GL_MODELVIEW_MATRIX, results.matrix);
+    glGetFloatv(GL_CURRENT_RASTER_POSITION, results.rasterPosition);
+    glColor4f(0.3f, 0.71f, 0.123f, 0.9f);
+    glGetIntegerv(GL_CURRENT_COLOR, results.color4);
+}
+
+// The window and its context too, so that making, binding and deleting them run under the word.
+Results DrawUnder(uint16_t word) {
+    Results results;
+    SceneVertices();
+    GLenum error = GL_NO_ERROR;
+    EXPECT_TRUE(RunsUnder(word, [&] {
+        GlWindow window({.width = SIDE, .height = SIDE, .depthBits = 24, .stencilBits = 8});
+        SetScene();
+        DrawScene(results);
+        error = glGetError();
+    }));
+    EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+    return results;
+}
+
+int CountDifferentWords(const void* left, const void* right, size_t words) {
+    int count = 0;
+    for (size_t i = 0; i < words; i++)
+        count += std::memcmp(static_cast<const uint32_t*>(left) + i,
+                             static_cast<const uint32_t*>(right) + i, sizeof(uint32_t)) != 0;
+    return count;
+}
+
+TEST(ControlWords, EveryWordDrawsAndAnswersAsTheUsualOne) {
+    const Results usual = DrawUnder(USUAL_WORD);
+    ASSERT_GT(usual.color.Count(Rgba{26, 51, 77}, 1), 0);  // the clear colour shows
+    ASSERT_LT(usual.color.Count(Rgba{26, 51, 77}, 1), SIDE * SIDE - 500);
+    ASSERT_GT(usual.feedbackValues, 0);
+    for (uint16_t word :
+         {DOUBLE_WORD, SINGLE_WORD, TOWARD_ZERO_WORD, UPWARD_WORD, DOWNWARD_WORD, TRAPPING_WORD}) {
+        const Results other = DrawUnder(word);
+        SCOPED_TRACE(testing::Message() << "under 0x" << std::hex << word);
+        EXPECT_EQ(CountDifferences(other.color, usual.color), 0);
+        EXPECT_EQ(CountDifferentWords(other.depth.data(), usual.depth.data(), usual.depth.size()),
+                  0);
+        EXPECT_EQ(other.feedbackValues, usual.feedbackValues);
+        EXPECT_EQ(CountDifferentWords(other.feedback.data(), usual.feedback.data(),
+                                      usual.feedback.size()),
+                  0);
+        EXPECT_EQ(CountDifferentWords(other.matrix, usual.matrix, 16), 0);
+        EXPECT_EQ(CountDifferentWords(other.rasterPosition, usual.rasterPosition, 4), 0);
+        EXPECT_EQ(CountDifferentWords(other.color4, usual.color4, 4), 0);
+    }
+}
+
+}  // namespace
+}  // namespace test
