@@ -2,6 +2,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -28,19 +29,47 @@ namespace {
 constexpr auto NEGATIVE = ArgumentRule::NEGATIVE, NOTHING = ArgumentRule::NOTHING;
 constexpr int LAST_ELEMENT = 150;
 
+// The bounds that decide how far a call may read from or write to a pointer it is given. Wild
+// values of these are only negative, and refused.
+constexpr int LARGEST_STORE = 40;  // row length, skip rows and skip pixels, packing and unpacking
+constexpr int LARGEST_ALIGNMENT = 8;
+constexpr int LARGEST_PIXEL_BYTES = 16;  // four components of four bytes
+constexpr int LARGEST_TEXTURE = 128, LARGEST_TABLE = 16384, LARGEST_RECTANGLE = 40;
+constexpr int LARGEST_PIXEL_MAP = 65537, LARGEST_ARRAY_STRIDE = 64, LARGEST_ELEMENT_BYTES = 32;
+constexpr int LARGEST_MAP_ORDER = 31, LARGEST_MAP_STRIDE = 20, LARGEST_MAP_POINT = 4;
+
+// How far an image of `width` x `height` pixels reaches under any pixel store within the bounds:
+// the skipped rows, each padded to the alignment, then the skipped pixels and one row of the image.
+constexpr int64_t ImageReach(int64_t width, int64_t height) {
+    const int64_t rowBytes = std::max<int64_t>(LARGEST_STORE, width) * LARGEST_PIXEL_BYTES;
+    const int64_t alignedRow =
+        (rowBytes + LARGEST_ALIGNMENT - 1) / LARGEST_ALIGNMENT * LARGEST_ALIGNMENT;
+    return (LARGEST_STORE + height - 1) * alignedRow +
+           (LARGEST_STORE + width) * LARGEST_PIXEL_BYTES;
+}
+
+// A texture of the largest side with a border, a colour table as a one-row image, a pixel map of
+// words, arrays read up to the last locked or drawn element (first + count) at the largest stride,
+// and a map's control points of doubles.
+constexpr int64_t LARGEST_REACH =
+    std::max({ImageReach(LARGEST_TEXTURE + 2, LARGEST_TEXTURE + 2), ImageReach(LARGEST_TABLE, 1),
+              ImageReach(LARGEST_RECTANGLE, LARGEST_RECTANGLE), int64_t(LARGEST_PIXEL_MAP) * 4,
+              int64_t(2 * LAST_ELEMENT) * LARGEST_ARRAY_STRIDE + LARGEST_ELEMENT_BYTES,
+              int64_t(2 * (LARGEST_MAP_ORDER - 1) * LARGEST_MAP_STRIDE + LARGEST_MAP_POINT) * 8});
+
 // clang-format off
 const ArgumentRule RULES[] = {
     // Counts and offsets that decide how much memory a call touches.
-    {"*Tex*Image*.@(width|height)", {0, 1, 2, 4, 4, 8, 8, 16, {3, 10}, 18, 128}, NEGATIVE},
-    {"@(Bitmap|DrawPixels|ReadPixels).@(width|height)", {{0, 8}, {0, 40}}, NEGATIVE},
-    {"*ColorTableEXT.width", {0, 2, 16, 256, 256, 100, 8192, 16384}, NEGATIVE},
+    {"*Tex*Image*.@(width|height)", {0, 1, 2, 4, 4, 8, 8, 16, {3, 10}, 18, LARGEST_TEXTURE}, NEGATIVE},
+    {"@(Bitmap|DrawPixels|ReadPixels).@(width|height)", {{0, 8}, {0, LARGEST_RECTANGLE}}, NEGATIVE},
+    {"*ColorTableEXT.width", {0, 2, 16, 256, 256, 100, LARGEST_TABLE / 2, LARGEST_TABLE}, NEGATIVE},
     {"ColorSubTableEXT.count", {{0, 20}}, NEGATIVE},
-    {"PixelMap*.mapsize", {0, 1, 2, 16, 256, {3, 9}, 65537}, NEGATIVE},
-    {"PixelStorei.param", {0, 0, 1, 2, 4, 8, {0, 40}}, NEGATIVE},
+    {"PixelMap*.mapsize", {0, 1, 2, 16, 256, {3, 9}, LARGEST_PIXEL_MAP}, NEGATIVE},
+    {"PixelStorei.param", {0, 0, 1, 2, 4, LARGEST_ALIGNMENT, {0, LARGEST_STORE}}, NEGATIVE},
     {"@(Feedback|Select)Buffer.size", {{0, 300}}, NEGATIVE},
-    {"Map?[df].*order", {{1, 4}, {1, 4}, {0, 31}}, NEGATIVE},
-    {"Map?[df].*stride", {4, {0, 20}}, NEGATIVE},
-    {"*.stride", {0, 0, 16, {0, 64}}, NEGATIVE},
+    {"Map?[df].*order", {{1, 4}, {1, 4}, {0, LARGEST_MAP_ORDER}}, NEGATIVE},
+    {"Map?[df].*stride", {4, {0, LARGEST_MAP_STRIDE}}, NEGATIVE},
+    {"*.stride", {0, 0, 16, {0, LARGEST_ARRAY_STRIDE}}, NEGATIVE},
     {"*.n", {{0, 12}}, NEGATIVE},
     {"ArrayElement*.i", {{0, LAST_ELEMENT}}, NOTHING},
     {"@(Draw|Lock)*.@(first|count)", {0, {0, 12}, {0, LAST_ELEMENT}}, NEGATIVE},
@@ -151,11 +180,13 @@ const ArgumentRule* FindArgumentRule(const std::string& command, const std::stri
 
 RandomArguments::RandomArguments(unsigned seed)
     : random_(seed),
-      floats_(ARRAY_SIZE),
-      doubles_(ARRAY_SIZE),
-      output_(ARRAY_SIZE),
-      integers_(ARRAY_SIZE),
+      floats_(ARRAY_BYTES / sizeof(float)),
+      doubles_(ARRAY_BYTES / sizeof(double)),
+      output_(ARRAY_BYTES / sizeof(double)),
+      integers_(ARRAY_BYTES / sizeof(int32_t)),
       smallWords_(ROOM) {
+    static_assert(ROOM * sizeof(double) + LARGEST_REACH <= ARRAY_BYTES);
+    static_assert(LAST_ELEMENT <= ROOM);  // the most element indices or list names a call reads
     for (int i = 0; i < 2 * ROOM; i++) {
         floats_[i] = doubles_[i] = Real();
         integers_[i] = OneIn(2) ? random_() : Integer(nullptr);

@@ -1,5 +1,8 @@
 // Arguments for any GL command, chosen by the command's and the parameter's names: mostly sensible,
-// so that the calls get somewhere, and sometimes wild. Pointers are always valid for the call.
+// so that the calls get somewhere, and sometimes wild. Pointers are always valid for the call: the
+// rules bound every count, size and pixel store value that decides how far a call reads or writes
+// (wild values of those are only negative, which the calls refuse), and the arrays are sized for
+// the furthest reach that those bounds allow, which random_arguments.cpp works out and checks.
 #pragma once
 
 #include <GL/gl.h>
@@ -42,8 +45,9 @@ public:
     }
 
 private:
-    // Pointers into the arrays start below ROOM, and no call reads as far as the rest reaches.
-    static constexpr int ROOM = 4096, ARRAY_SIZE = 1 << 18, RULED_VALUES = 16;
+    // Pointers into the arrays start below ROOM elements; the bytes past that hold the largest
+    // reach.
+    static constexpr int ROOM = 4096, ARRAY_BYTES = 12 << 20, RULED_VALUES = 16;
 
     int32_t Integer(const ArgumentRule* rule);
     double Real();
