@@ -55,9 +55,18 @@ constexpr const char* ROAD_NAMES[ROADS] = {
     "list, its replay"};
 
 // The state that a second pass may change without changing its fragments.
-enum Variation { SAME_STATE, LIGHTING_TOGGLED, TEXTURE_OFF, FOG_OFF, FLAT_SHADING, VARIATIONS };
-constexpr const char* VARIATION_NAMES[VARIATIONS] = {"", ", lighting toggled", ", texture off",
-                                                     ", fog off", ", flat shading"};
+enum Variation {
+    SAME_STATE,
+    LIGHTING_TOGGLED,
+    COLOR_MATERIAL_TOGGLED,
+    TEXTURE_OFF,
+    FOG_OFF,
+    FLAT_SHADING,
+    VARIATIONS
+};
+constexpr const char* VARIATION_NAMES[VARIATIONS] = {
+    "",          ", lighting toggled", ", colour material toggled", ", texture off",
+    ", fog off", ", flat shading"};
 
 // Each attribute in the type it is handed over in, one element after another.
 struct Attribute {
@@ -415,8 +424,10 @@ void SetState(const Scene& s) {
     }
 }
 
-void Vary(Variation variation, bool lighting) {
-    if (variation == LIGHTING_TOGGLED) (lighting ? glDisable : glEnable)(GL_LIGHTING);
+void Vary(Variation variation, const Scene& s) {
+    if (variation == LIGHTING_TOGGLED) (s.lighting ? glDisable : glEnable)(GL_LIGHTING);
+    if (variation == COLOR_MATERIAL_TOGGLED)
+        (s.colorMaterial ? glDisable : glEnable)(GL_COLOR_MATERIAL);
     if (variation == TEXTURE_OFF) glDisable(GL_TEXTURE_2D);
     if (variation == FOG_OFF) glDisable(GL_FOG);
     if (variation == FLAT_SHADING) glShadeModel(GL_FLAT);
@@ -492,7 +503,7 @@ protected:
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ZERO);
-        Vary(variation, s.lighting);
+        Vary(variation, s);
         {
             const ControlWord scope(GetParam());
             Draw(s, road);
