@@ -55,9 +55,20 @@ constexpr Color ReadColor(const T* v) {
             Size > 3 ? NormalizedComponent(v[3]) : 1.0f};
 }
 
+// A normal byte or short as the vertex routines fetch it from an array, so that it is the same
+// whichever road it came by.
 template <class T>
-constexpr Vec3 ReadNormal(const T* v) {
-    return {NormalizedComponent(v[0]), NormalizedComponent(v[1]), NormalizedComponent(v[2])};
+inline float NormalComponent(T c) {
+    if constexpr (std::is_same_v<T, GLbyte>)
+        return RoundToFloat(float(2 * c + 1) * BYTE_COMPONENT_SCALE);
+    if constexpr (std::is_same_v<T, GLshort>)
+        return RoundToFloat(float(2 * c + 1) * SHORT_COMPONENT_SCALE);
+    return NormalizedComponent(c);
+}
+
+template <class T>
+Vec3 ReadNormal(const T* v) {
+    return {NormalComponent(v[0]), NormalComponent(v[1]), NormalComponent(v[2])};
 }
 
 }  // namespace kestrel

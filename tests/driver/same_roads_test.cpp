@@ -16,7 +16,6 @@
 namespace test {
 namespace {
 
-constexpr int SIZE = 32;
 constexpr int FIRST = 2;  // elements before it are not drawn
 constexpr int SCENES = 100;
 constexpr uint32_t CLEARED_DEPTH = 0xFFFFFFFF;
@@ -101,6 +100,7 @@ struct Attribute {
 
 struct Scene {
     unsigned seed;
+    int size;  // of the window, in pixels a side
     std::string description;
     GLenum mode;
     int count;
@@ -108,18 +108,19 @@ struct Scene {
     std::vector<GLboolean> edges;
     std::vector<GLuint> indices;
     bool perspective, lighting, localLight, twoSided, normalize, texture, fog, clipPlane, cull;
-    bool software, flat, pointsLarge, linesWide, colorMaterial, offset;
+    bool software, flat, pointsLarge, linesWide, colorMaterial, offset, viewport, texGen;
     GLenum frontMode, backMode, cullFace, fogMode;
     float angle, axis[3], clipEquation[4], offsetUnits;
 };
 
 class SceneMaker {
 public:
-    explicit SceneMaker(unsigned seed) : random_(seed) {}
+    SceneMaker(unsigned seed, int size) : random_(seed), lastX_(size / 2), lastY_(size / 2) {}
 
-    Scene Make(unsigned seed) {
+    Scene Make(unsigned seed, int size) {
         Scene s{};
         s.seed = seed;
+        s.size = size;
         s.mode = OneOf({GL_POINTS, GL_LINES, GL_LINE_LOOP, GL_LINE_STRIP, GL_TRIANGLES,
                         GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS, GL_QUAD_STRIP, GL_POLYGON});
         s.count = 4 + Below(s.mode == GL_POLYGON ? 6 : 24);
@@ -152,6 +153,8 @@ public:
         s.colorMaterial = s.lighting && Below(3) == 0;
         s.offset = Below(4) == 0;
         s.offsetUnits = Between(-8, 8);  // each 1/256 of the depth range
+        s.viewport = Below(3) == 0;
+        s.texGen = s.texture && Below(4) == 0;
         s.angle = Between(0, 360);
         for (float& a : s.axis) a = Between(-1, 1);
         for (float& e : s.clipEquation) e = Between(-1, 1);
@@ -161,7 +164,7 @@ public:
         for (int i = 0; i < FIRST + s.count; i++) {
             double place[4] = {Between(-2, 2), Between(-2, 2), Between(-2, 2), 1};
             if (!s.perspective) {
-                place[0] = Between(-SIZE / 4, SIZE * 5 / 4), place[1] = Between(-4, SIZE + 4);
+                place[0] = Between(-size / 4, size * 5 / 4), place[1] = Between(-4, size + 4);
                 if (diagonal && i % 2) {
                     const double step = int(Between(-12, 12));
                     place[0] = lastX_ + step, place[1] = lastY_ + (Below(2) ? step : -step);
@@ -202,7 +205,8 @@ public:
              << ", polygon modes 0x" << std::hex << s.frontMode << "/0x" << s.backMode << std::dec
              << (s.software ? ", software" : "") << (s.flat ? ", flat" : "")
              << (s.pointsLarge ? ", large points" : "") << (s.linesWide ? ", wide lines" : "")
-             << (s.colorMaterial ? ", colour material" : "");
+             << (s.colorMaterial ? ", colour material" : "")
+             << (s.viewport ? ", inner viewport" : "") << (s.texGen ? ", texgen" : "");
         if (s.offset) text << ", offset by " << s.offsetUnits;
         s.description = text.str();
         return s;
@@ -223,7 +227,7 @@ private:
     }
 
     std::mt19937 random_;
-    double lastX_ = SIZE / 2, lastY_ = SIZE / 2;
+    double lastX_, lastY_;
 };
 
 // The glVertex commands of one type.
@@ -345,12 +349,14 @@ void Draw(const Scene& s, Road road) {
 }
 
 void SetState(const Scene& s) {
+    // An odd size, so that the viewport's last column and row lie inside the window.
+    if (s.viewport) glViewport(3, 2, s.size - 7, s.size - 5);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     if (s.perspective)
         glFrustum(-0.5, 0.5, -0.5, 0.5, 1, 8);
     else
-        glOrtho(0, SIZE, 0, SIZE, -1, 1);
+        glOrtho(0, s.size, 0, s.size, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     const bool integer = s.position.type == GL_SHORT || s.position.type == GL_INT;
@@ -361,7 +367,7 @@ void SetState(const Scene& s) {
     if (integer) glScalef(1.0f / 16, 1.0f / 16, 1.0f / 16);
     if (s.clipPlane) {
         const GLdouble equation[4] = {s.clipEquation[0], s.clipEquation[1], s.clipEquation[2],
-                                      s.clipEquation[3] * (s.perspective ? 1 : SIZE / 2)};
+                                      s.clipEquation[3] * (s.perspective ? 1 : s.size / 2)};
         glClipPlane(GL_CLIP_PLANE0, equation);
         glEnable(GL_CLIP_PLANE0);
     }
@@ -413,6 +419,12 @@ void SetState(const Scene& s) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, s.flat ? GL_NEAREST : GL_LINEAR);
         glEnable(GL_TEXTURE_2D);
     }
+    if (s.texGen) {
+        const GLfloat plane[] = {0.3f, -0.2f, 0.1f, 0.5f};
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
+        glTexGenfv(GL_S, GL_EYE_PLANE, plane);
+        glEnable(GL_TEXTURE_GEN_S);
+    }
     if (s.fog) {
         glEnable(GL_FOG);
         glFogi(GL_FOG_MODE, s.fogMode);
@@ -434,14 +446,13 @@ void Vary(Variation variation, const Scene& s) {
 }
 
 struct Buffers {
-    Image color{SIZE, SIZE};
-    std::vector<uint32_t> depth = std::vector<uint32_t>(SIZE * SIZE);
+    Image color;
+    std::vector<uint32_t> depth;
 };
 
-Buffers ReadBuffers() {
-    Buffers read;
-    read.color = Image::ReadPixels(0, 0, SIZE, SIZE);
-    glReadPixels(0, 0, SIZE, SIZE, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, read.depth.data());
+Buffers ReadBuffers(int size) {
+    Buffers read{Image::ReadPixels(0, 0, size, size), std::vector<uint32_t>(size * size)};
+    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, read.depth.data());
     return read;
 }
 
@@ -484,7 +495,7 @@ protected:
             const ControlWord scope(GetParam());
             Draw(s, road);
         }
-        return ReadBuffers();
+        return ReadBuffers(s.size);
     }
 
     // The scene by glDrawArrays, and over it by `road` under GL_EQUAL, blending to black.
@@ -509,8 +520,8 @@ protected:
             Draw(s, road);
         }
         glPopAttrib();
-        const Image second = Image::ReadPixels(0, 0, SIZE, SIZE);
-        for (int i = 0; i < SIZE * SIZE; i++) {
+        const Image second = Image::ReadPixels(0, 0, s.size, s.size);
+        for (int i = 0; i < s.size * s.size; i++) {
             const bool drawn = first.depth[i] != CLEARED_DEPTH;
             const bool met = second.Pixels()[i] != WHITE;
             d.missed += drawn && !met;
@@ -534,7 +545,7 @@ protected:
             const Buffers got = DrawAlone(s, Road(road));
             d.colors = CountDifferences(got.color, expected.color);
             d.largestColor = MaxDifference(got.color, expected.color);
-            for (int i = 0; i < SIZE * SIZE; i++) d.depths += got.depth[i] != expected.depth[i];
+            for (int i = 0; i < s.size * s.size; i++) d.depths += got.depth[i] != expected.depth[i];
             prepare();
             CountMisses(s, Road(road), variation, expected, d);
             prepare();
@@ -547,15 +558,23 @@ protected:
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << s.description;
     }
+
+    void CompareScene(unsigned seed, int size) {
+        GlWindow window({.width = size, .height = size, .depthBits = 24, .stencilBits = 8});
+        SceneMaker maker(seed, size);
+        const Scene scene = maker.Make(seed, size);
+        Compare(scene, maker.PickVariation(scene));
+    }
 };
 
 TEST_P(SameRoads, DrawTheSameFragments) {
-    for (unsigned seed = 1; seed <= SCENES; seed++) {
-        GlWindow window({.width = SIZE, .height = SIZE, .depthBits = 24, .stencilBits = 8});
-        SceneMaker maker(seed);
-        const Scene scene = maker.Make(seed);
-        Compare(scene, maker.PickVariation(scene));
-    }
+    for (unsigned seed = 1; seed <= SCENES; seed++) CompareScene(seed, 32);
+}
+
+// Scenes of a larger window that once showed a rare fault: a normal byte converted otherwise by
+// glNormal3b than by the array routine.
+TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
+    for (unsigned seed : {1796}) CompareScene(seed, 64);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
