@@ -474,14 +474,35 @@ struct Differences {
     int colors = 0, depths = 0, largestColor = 0;
     int missed = 0, extra = 0;  // of the second pass under GL_EQUAL
     bool feedback = false;
+    int first = -1;  // the first pixel whose colour or depth differs
+    Rgba expectedColor, color;
+    uint32_t expectedDepth = 0, depth = 0;
 
     bool Any() const { return colors || depths || missed || extra || feedback; }
+
+    void CountBuffers(const Buffers& got, const Buffers& expected) {
+        colors = CountDifferences(got.color, expected.color);
+        largestColor = MaxDifference(got.color, expected.color);
+        for (size_t i = 0; i < got.depth.size(); i++) {
+            const bool other = got.color.Pixels()[i] != expected.color.Pixels()[i];
+            depths += got.depth[i] != expected.depth[i];
+            if (first >= 0 || !(other || got.depth[i] != expected.depth[i])) continue;
+            first = int(i);
+            expectedColor = expected.color.Pixels()[i], color = got.color.Pixels()[i];
+            expectedDepth = expected.depth[i], depth = got.depth[i];
+        }
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Differences& d) {
-    return out << d.colors << " colours (up to " << d.largestColor << " levels), " << d.depths
-               << " depths, " << d.missed << " pixels missed and " << d.extra
-               << " drawn anew under GL_EQUAL" << (d.feedback ? ", other feedback" : "");
+    out << d.colors << " colours (up to " << d.largestColor << " levels), " << d.depths
+        << " depths, " << d.missed << " pixels missed and " << d.extra
+        << " drawn anew under GL_EQUAL" << (d.feedback ? ", other feedback" : "");
+    if (d.first >= 0)
+        out << "; first at pixel " << d.first << ": colour " << d.color << " for "
+            << d.expectedColor << ", depth 0x" << std::hex << d.depth << " for 0x"
+            << d.expectedDepth << std::dec;
+    return out;
 }
 
 class SameRoads : public testing::TestWithParam<uint16_t> {
@@ -543,9 +564,7 @@ protected:
             };
             prepare();
             const Buffers got = DrawAlone(s, Road(road));
-            d.colors = CountDifferences(got.color, expected.color);
-            d.largestColor = MaxDifference(got.color, expected.color);
-            for (int i = 0; i < s.size * s.size; i++) d.depths += got.depth[i] != expected.depth[i];
+            d.CountBuffers(got, expected);
             prepare();
             CountMisses(s, Road(road), variation, expected, d);
             prepare();
