@@ -25,20 +25,22 @@ inline constexpr auto UBYTE_SCALED = [] {
     return table;
 }();
 
-// A colour or normal component: integers span 0 to 1, or -1 to 1 when signed.
+// A colour or normal component: integers span 0 to 1, or -1 to 1 when signed. Rounded to a float
+// where computed, so that the x87 gives every road the same value.
 template <class T>
 constexpr float NormalizedComponent(T c) {
     if constexpr (std::is_floating_point_v<T>) {
         return float(c);
     } else if constexpr (std::is_signed_v<T>) {
         using Exact = std::conditional_t<std::is_same_v<T, GLint>, double, float>;
-        return float((2 * Exact(c) + 1) / std::numeric_limits<std::make_unsigned_t<T>>::max());
+        return RoundToFloat(
+            float((2 * Exact(c) + 1) / std::numeric_limits<std::make_unsigned_t<T>>::max()));
     } else if constexpr (std::is_same_v<T, GLubyte>) {
         return UBYTE_COMPONENTS[c];
     } else if constexpr (std::is_same_v<T, GLushort>) {
-        return c * (1.0f / std::numeric_limits<GLushort>::max());
+        return RoundToFloat(c * (1.0f / std::numeric_limits<GLushort>::max()));
     } else {
-        return UnsignedToUnit(c);
+        return RoundToFloat(UnsignedToUnit(c));
     }
 }
 

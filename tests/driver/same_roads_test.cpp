@@ -4,8 +4,10 @@
 // GL_EQUAL (a depth pre-pass, multipass lighting, decals) meets every pixel of the first.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <random>
 #include <sstream>
 #include <string>
@@ -74,10 +76,10 @@ struct Attribute {
     std::vector<uint8_t> bytes;
 
     int Stride() const {
-        const int width = type == GL_DOUBLE                             ? 8
-                          : type == GL_SHORT                            ? 2
-                          : type == GL_BYTE || type == GL_UNSIGNED_BYTE ? 1
-                                                                        : 4;
+        const int width = type == GL_DOUBLE                               ? 8
+                          : type == GL_SHORT || type == GL_UNSIGNED_SHORT ? 2
+                          : type == GL_BYTE || type == GL_UNSIGNED_BYTE   ? 1
+                                                                          : 4;
         return width * size;
     }
     const void* At(int i) const { return bytes.data() + i * Stride(); }
@@ -91,6 +93,7 @@ struct Attribute {
             case GL_BYTE: return Append(GLbyte(value));
             case GL_UNSIGNED_BYTE: return Append(GLubyte(value));
             case GL_SHORT: return Append(GLshort(value));
+            case GL_UNSIGNED_SHORT: return Append(GLushort(value));
             case GL_INT: return Append(GLint(value));
             case GL_FLOAT: return Append(GLfloat(value));
             default: return Append(GLdouble(value));
@@ -128,7 +131,7 @@ public:
         const bool diagonal = !s.perspective && Below(2);  // lines of exactly 45 degrees
         s.position.size = OneOf({2, 3, 3, 4});
         s.position.type = OneOf({GL_SHORT, GL_INT, GL_FLOAT, GL_FLOAT, GL_DOUBLE});
-        s.color.type = OneOf({0, GL_UNSIGNED_BYTE, GL_FLOAT});
+        s.color.type = OneOf({0, GL_UNSIGNED_BYTE, GL_FLOAT, GL_SHORT, GL_UNSIGNED_SHORT});
         s.color.size = OneOf({3, 4});
         s.lighting = Below(2);
         s.normal.type = s.lighting ? OneOf({0, GL_BYTE, GL_FLOAT}) : 0;
@@ -184,7 +187,10 @@ public:
             if (s.position.size == 2) place[2] = 0;
             for (int k = 0; k < s.position.size; k++) s.position.AppendAs(place[k]);
             for (int k = 0; k < s.color.size && s.color.type; k++)
-                s.color.AppendAs(s.color.type == GL_FLOAT ? Between(-0.1, 1.1) : Below(256));
+                s.color.AppendAs(s.color.type == GL_FLOAT            ? Between(-0.1, 1.1)
+                                 : s.color.type == GL_SHORT          ? Between(-32768, 32767)
+                                 : s.color.type == GL_UNSIGNED_SHORT ? Below(65536)
+                                                                     : Below(256));
             for (int k = 0; k < 3 && s.normal.type; k++)
                 s.normal.AppendAs(s.normal.type == GL_FLOAT ? Between(-1, 1) : Between(-127, 127));
             for (int k = 0; k < 2 && s.texCoord.type; k++) s.texCoord.AppendAs(Between(-1, 2));
@@ -250,15 +256,27 @@ using FloatVertex = VertexCommands<GLfloat, glVertex2fv, glVertex3fv, glVertex4f
 using DoubleVertex = VertexCommands<GLdouble, glVertex2dv, glVertex3dv, glVertex4dv, glVertex2d,
                                     glVertex3d, glVertex4d>;
 
-void Color(const Attribute& color, int i, bool vectors) {
-    if (color.type == GL_UNSIGNED_BYTE) {
-        const auto* c = static_cast<const GLubyte*>(color.At(i));
-        if (vectors) return (color.size == 3 ? glColor3ubv : glColor4ubv)(c);
-        return color.size == 3 ? glColor3ub(c[0], c[1], c[2]) : glColor4ub(c[0], c[1], c[2], c[3]);
+// The glColor commands of one type.
+template <class T, auto Vectors3, auto Vectors4, auto Three, auto Four>
+struct ColorCommands {
+    static void Call(int size, const void* from, bool vectors) {
+        const T* c = static_cast<const T*>(from);
+        if (vectors) return (size == 3 ? Vectors3 : Vectors4)(c);
+        size == 3 ? Three(c[0], c[1], c[2]) : Four(c[0], c[1], c[2], c[3]);
     }
-    const auto* c = static_cast<const GLfloat*>(color.At(i));
-    if (vectors) return (color.size == 3 ? glColor3fv : glColor4fv)(c);
-    color.size == 3 ? glColor3f(c[0], c[1], c[2]) : glColor4f(c[0], c[1], c[2], c[3]);
+};
+using ByteColor = ColorCommands<GLubyte, glColor3ubv, glColor4ubv, glColor3ub, glColor4ub>;
+using ShortColor = ColorCommands<GLshort, glColor3sv, glColor4sv, glColor3s, glColor4s>;
+using UnsignedShortColor =
+    ColorCommands<GLushort, glColor3usv, glColor4usv, glColor3us, glColor4us>;
+using FloatColor = ColorCommands<GLfloat, glColor3fv, glColor4fv, glColor3f, glColor4f>;
+
+void Color(const Attribute& color, int i, bool vectors) {
+    const auto call = color.type == GL_UNSIGNED_BYTE    ? ByteColor::Call
+                      : color.type == GL_SHORT          ? ShortColor::Call
+                      : color.type == GL_UNSIGNED_SHORT ? UnsignedShortColor::Call
+                                                        : FloatColor::Call;
+    call(color.size, color.At(i), vectors);
 }
 
 void Normal(const Attribute& normal, int i, bool vectors) {
@@ -478,7 +496,20 @@ struct Differences {
     Rgba expectedColor, color;
     uint32_t expectedDepth = 0, depth = 0;
 
+    int feedbackValues = 0, feedbackAt = -1;  // how many, and the first that differs
+    float feedbackValue = 0, expectedFeedbackValue = 0;
+
     bool Any() const { return colors || depths || missed || extra || feedback; }
+
+    void CompareFeedback(const std::vector<GLfloat>& got, const std::vector<GLfloat>& expected) {
+        feedbackValues = got.size();
+        feedback = got.size() != expected.size();
+        for (size_t i = 0; i < got.size() && i < expected.size() && !feedback; i++) {
+            if (std::bit_cast<uint32_t>(got[i]) == std::bit_cast<uint32_t>(expected[i])) continue;
+            feedback = true;
+            feedbackAt = i, feedbackValue = got[i], expectedFeedbackValue = expected[i];
+        }
+    }
 
     void CountBuffers(const Buffers& got, const Buffers& expected) {
         colors = CountDifferences(got.color, expected.color);
@@ -497,7 +528,11 @@ struct Differences {
 std::ostream& operator<<(std::ostream& out, const Differences& d) {
     out << d.colors << " colours (up to " << d.largestColor << " levels), " << d.depths
         << " depths, " << d.missed << " pixels missed and " << d.extra
-        << " drawn anew under GL_EQUAL" << (d.feedback ? ", other feedback" : "");
+        << " drawn anew under GL_EQUAL";
+    if (d.feedback)
+        out << ", other feedback: " << d.feedbackValues << " values, the first other one at "
+            << d.feedbackAt << ": " << std::setprecision(9) << d.feedbackValue << " for "
+            << d.expectedFeedbackValue;
     if (d.first >= 0)
         out << "; first at pixel " << d.first << ": colour " << d.color << " for "
             << d.expectedColor << ", depth 0x" << std::hex << d.depth << " for 0x"
@@ -569,8 +604,7 @@ protected:
             CountMisses(s, Road(road), variation, expected, d);
             prepare();
             const std::vector<GLfloat> other = Feedback(s, Road(road), GetParam());
-            d.feedback = other.size() != fed.size() ||
-                         std::memcmp(other.data(), fed.data(), fed.size() * sizeof(GLfloat));
+            d.CompareFeedback(other, fed);
             EXPECT_FALSE(d.Any()) << "control word 0x" << std::hex << GetParam() << std::dec << ", "
                                   << s.description << VARIATION_NAMES[variation] << ", "
                                   << ROAD_NAMES[road] << ": " << d;
