@@ -23,15 +23,16 @@ inline float DepthScaleForBits(const GLContext& ctx) {
 
 // Window depth for each unit of polygon offset.
 inline float PolygonOffsetScale(const GLContext& ctx) {
-    return DepthScaleForBits(ctx) * ctx.depthBuffer.depthScale;
+    return RoundToFloat(DepthScaleForBits(ctx) * ctx.depthBuffer.depthScale);
 }
 
 // What polygon offset adds to Vertex::window.z. Whoever computes a batch's window coordinates adds
-// it; the rasterizers clamp the sum to the depth range.
+// it; the rasterizers clamp the sum to the depth range. Rounded as the vertex routines round it.
 inline float PolygonDepthOffset(const GLContext& ctx) {
     if (!(ctx.featureFlags & FEATURE_OFFSET)) return 0;
     const auto& polygon = ctx.state.polygon;
-    return (polygon.offsetUnits + polygon.offsetFactor) * PolygonOffsetScale(ctx);
+    return RoundToFloat(RoundToFloat(polygon.offsetUnits + polygon.offsetFactor) *
+                        PolygonOffsetScale(ctx));
 }
 
 }  // namespace kestrel

@@ -46,6 +46,12 @@ constexpr Color operator-(const Color& c, const Color& d) {
 inline constexpr float COLOR_SCALE = 255.0f;
 inline constexpr float INVERSE_COLOR_SCALE = 1.0f / COLOR_SCALE;
 
+// What takes an integer colour or normal component to 0 to 1, or 2c + 1 of a signed one to -1 to 1,
+// in the vertex routines' fetch: as floats, 1/255 and 1/65535 round up.
+inline constexpr float BYTE_COMPONENT_SCALE = FloatFromBits(0x3B808081);
+inline constexpr float SHORT_COMPONENT_SCALE = FloatFromBits(0x37800080);
+inline constexpr float INT_COMPONENT_SCALE = FloatFromBits(0x2F800000);  // 2^-32
+
 // A colour within the colour scale as A << 24 | R << 16 | G << 8 | B.
 constexpr uint32_t PackColor(const Color& c) {
     const auto byte = [](float channel) { return uint32_t(uint8_t(RoundToInt(channel))); };

@@ -4,6 +4,7 @@
 
 #include "geometry/batch.h"
 #include "geometry/line_walk.h"
+#include "geometry/matrix.h"
 #include "geometry/triangle_walk.h"
 
 namespace kestrel {
@@ -99,7 +100,7 @@ void PickLineStripProcs(GLContext& ctx) {
 
 void PrepareBatch(GLContext& ctx, int size) {
     VertexArrayState& arrays = ctx.arrays;
-    arrays.transform = ctx.modelviewStack.top->composite.transform(size);
+    arrays.transform = RoutineTransform(ctx.modelviewStack.top->composite, size);
     arrays.clipAndProject = ctx.clipAndProject[size - 2];
     arrays.completeVertex = ctx.completeVertex[size - 1];
     arrays.vertexTemplate = VertexSizeCode(size);

@@ -5,6 +5,7 @@
 #include "geometry/batch.h"
 #include "geometry/clip.h"
 #include "geometry/geometry.h"
+#include "geometry/matrix.h"
 
 namespace kestrel {
 namespace {
@@ -27,32 +28,67 @@ uint32_t FrustumCodes(const Vec4& clip) {
     return SideCodes(clip) | AxisCode(clip.z, clip.w, CLIP_NEAR, CLIP_FAR);
 }
 
-// Feedback and selection report depths without the polygon offset.
-void Project(const GLContext& ctx, Vertex& v) {
-    const float offset = ctx.renderMode == GL_RENDER ? PolygonDepthOffset(ctx) : 0;
-    const WindowTransform& to = ctx.windowTransform;
-    v.window = {v.clip.x * v.invW * to.xScale + to.xCenter,
-                v.clip.y * v.invW * to.yScale + to.yCenter,
-                v.clip.z * v.invW * to.zScale + to.zCenter + offset};
+// a x b x c + centre, each step rounded to a float.
+float ProjectAxis(float clip, float b, float c, float center) {
+    return RoundToFloat(RoundToFloat(RoundToFloat(clip * b) * c) + center);
 }
 
+// Feedback and selection report depths without the polygon offset.
+bool AddsOffset(const GLContext& ctx) {
+    return ctx.renderMode == GL_RENDER && ctx.featureFlags & FEATURE_OFFSET;
+}
+
+// Each step rounded to a float, by the given order of the factors.
+template <class Axis>
+void ProjectBy(const GLContext& ctx, Vertex& v, Axis axis) {
+    const WindowTransform& to = ctx.windowTransform;
+    v.window = {axis(v.clip.x, to.xScale, to.xCenter), axis(v.clip.y, to.yScale, to.yCenter),
+                axis(v.clip.z, to.zScale, to.zCenter)};
+    if (AddsOffset(ctx)) v.window.z = RoundToFloat(v.window.z + PolygonDepthOffset(ctx));
+}
+
+// Where w' is 1 the routine leaves the x87's precision alone and rounds each coordinate once.
+void ProjectAffine(const GLContext& ctx, Vertex& v) {
+    using Wide = long double;
+    const WindowTransform& to = ctx.windowTransform;
+    const PolygonAttribs& polygon = ctx.state.polygon;
+    const Wide offset = AddsOffset(ctx) ? (Wide(polygon.offsetUnits) + polygon.offsetFactor) *
+                                              PolygonOffsetScale(ctx)
+                                        : 0;
+    v.window = {float(Wide(v.clip.x) * to.xScale + to.xCenter),
+                float(Wide(v.clip.y) * to.yScale + to.yCenter),
+                float(Wide(v.clip.z) * to.zScale + to.zCenter + offset)};
+}
+
+// In the order of the vertex routine and rounded as it rounds, so that a vertex has one place
+// whichever road it came by.
+template <bool Affine>
+void Project(const GLContext& ctx, Vertex& v) {
+    if constexpr (Affine) return ProjectAffine(ctx, v);
+    ProjectBy(ctx, v, [&](float clip, float scale, float center) {
+        return ProjectAxis(clip, scale, v.invW, center);
+    });
+}
+
+template <bool Affine>
 uint32_t ProjectIfInside(const GLContext& ctx, Vertex& v, float invW, uint32_t codes) {
     v.flags |= VERTEX_WINDOW;
-    v.invW = invW;
-    if (!codes) Project(ctx, v);
+    v.invW = RoundToFloat(invW);
+    if (!codes) Project<Affine>(ctx, v);
     return codes;
 }
 
+template <bool Affine>
 uint32_t ClipAndProject(GLContext& ctx, Vertex& v) {
-    return ProjectIfInside(ctx, v, 1 / v.clip.w, FrustumCodes(v.clip));
+    return ProjectIfInside<Affine>(ctx, v, 1 / v.clip.w, FrustumCodes(v.clip));
 }
 
 // For when the matrix makes w 1 and keeps z inside.
 uint32_t ClipAndProjectFlat(GLContext& ctx, Vertex& v) {
-    return ProjectIfInside(ctx, v, v.clip.w, SideCodes(v.clip));
+    return ProjectIfInside<true>(ctx, v, v.clip.w, SideCodes(v.clip));
 }
 
-template <int Size>
+template <int Size, bool Affine>
 uint32_t ClipAndProjectWithPlanes(GLContext& ctx, Vertex& v) {
     if constexpr (Size < 3) v.object.z = 0;
     if constexpr (Size < 4) v.object.w = 1;
@@ -63,7 +99,7 @@ uint32_t ClipAndProjectWithPlanes(GLContext& ctx, Vertex& v) {
         const int i = std::countr_zero(planes);
         if (!(Dot(ctx.state.transform.clipPlanes[i], v.eye) >= 0)) codes |= CLIP_USER_PLANE0 << i;
     }
-    return ProjectIfInside(ctx, v, 1 / v.clip.w, codes);
+    return ProjectIfInside<Affine>(ctx, v, 1 / v.clip.w, codes);
 }
 
 float ClampAround(float value, float center, float scale) {
@@ -82,18 +118,25 @@ void ProcessForClipping(GLContext& ctx, Vertex& v) {
 
 }  // namespace
 
+// Each projects as the vertex routine for its number of coordinates does.
 void PickClipAndProjectProcs(GLContext& ctx) {
+    const Matrix& composite = ctx.modelviewStack.top->composite;
+    const bool planar = IsAffineRoutine(composite, 3);
     if (ctx.state.clipPlaneEnables) {
-        ctx.clipAndProject[0] = ClipAndProjectWithPlanes<2>;
-        ctx.clipAndProject[1] = ClipAndProjectWithPlanes<3>;
-        ctx.clipAndProject[2] = ClipAndProjectWithPlanes<4>;
+        ctx.clipAndProject[0] =
+            planar ? ClipAndProjectWithPlanes<2, true> : ClipAndProjectWithPlanes<2, false>;
+        ctx.clipAndProject[1] =
+            planar ? ClipAndProjectWithPlanes<3, true> : ClipAndProjectWithPlanes<3, false>;
+        ctx.clipAndProject[2] = ClipAndProjectWithPlanes<4, false>;
         return;
     }
     constexpr int Z_TRANSLATION = 14;
-    const Matrix& composite = ctx.modelviewStack.top->composite;
-    const bool flat = composite.kind >= MATRIX_PLANAR && std::fabs(composite.m[Z_TRANSLATION]) <= 1;
-    ctx.clipAndProject[0] = flat ? ClipAndProjectFlat : ClipAndProject;
-    ctx.clipAndProject[1] = ctx.clipAndProject[2] = ClipAndProject;
+    const bool flat = planar && std::fabs(composite.m[Z_TRANSLATION]) <= 1;
+    ctx.clipAndProject[0] = flat     ? ClipAndProjectFlat
+                            : planar ? ClipAndProject<true>
+                                     : ClipAndProject<false>;
+    ctx.clipAndProject[1] = planar ? ClipAndProject<true> : ClipAndProject<false>;
+    ctx.clipAndProject[2] = ClipAndProject<false>;
 }
 
 ClipPlane::ClipPlane(const GLContext& ctx, uint32_t& codes) : user(codes & CLIP_USER_PLANE_MASK) {
@@ -122,9 +165,12 @@ bool ClipPlane::Cut(InterpolateProc interpolate, Vertex& out, const Vertex& insi
 // Rounding can leave a cut a long way off when an end was huge, and the rasterizers count on
 // clipped primitives staying in the viewport.
 void ProjectClippedVertex(GLContext& ctx, Vertex& v) {
-    v.invW = 1 / v.clip.w;
+    v.invW = RoundToFloat(1 / v.clip.w);
     if (!(v.flags & CLIP_PLANE_MASK)) return;
-    Project(ctx, v);
+    // No routine made this vertex, and every road cuts it alike.
+    ProjectBy(ctx, v, [&](float clip, float scale, float center) {
+        return ProjectAxis(clip, v.invW, scale, center);
+    });
     const WindowTransform& to = ctx.windowTransform;
     v.window.x = ClampAround(v.window.x, to.xCenter, to.xScale);
     v.window.y = ClampAround(v.window.y, to.yCenter, to.yScale);

@@ -29,20 +29,22 @@ inline constexpr auto UBYTE_SCALED = [] {
     return table;
 }();
 
-// A colour or normal component: integers span 0 to 1, or -1 to 1 when signed.
+// A colour or normal component: integers span 0 to 1, or -1 to 1 when signed. Rounded to a float
+// where computed, so that the x87 gives every road the same value.
 template <class T>
 constexpr float NormalizedComponent(T c) {
     if constexpr (std::is_floating_point_v<T>) {
         return float(c);
     } else if constexpr (std::is_signed_v<T>) {
         using Exact = std::conditional_t<std::is_same_v<T, GLint>, double, float>;
-        return float((2 * Exact(c) + 1) / std::numeric_limits<std::make_unsigned_t<T>>::max());
+        return RoundToFloat(
+            float((2 * Exact(c) + 1) / std::numeric_limits<std::make_unsigned_t<T>>::max()));
     } else if constexpr (std::is_same_v<T, GLubyte>) {
         return UBYTE_COMPONENTS[c];
     } else if constexpr (std::is_same_v<T, GLushort>) {
-        return c * (1.0f / std::numeric_limits<GLushort>::max());
+        return RoundToFloat(c * (1.0f / std::numeric_limits<GLushort>::max()));
     } else {
-        return UnsignedToUnit(c);
+        return RoundToFloat(UnsignedToUnit(c));
     }
 }
 
@@ -98,9 +100,20 @@ constexpr Color ReadColor(const T* v) {
             Size > 3 ? NormalizedComponent(v[3]) : 1.0f};
 }
 
+// A normal byte or short as the vertex routines fetch it from an array, so that it is the same
+// whichever road it came by.
 template <class T>
-constexpr Vec3 ReadNormal(const T* v) {
-    return {NormalizedComponent(v[0]), NormalizedComponent(v[1]), NormalizedComponent(v[2])};
+inline float NormalComponent(T c) {
+    if constexpr (std::is_same_v<T, GLbyte>)
+        return RoundToFloat(float(2 * c + 1) * BYTE_COMPONENT_SCALE);
+    if constexpr (std::is_same_v<T, GLshort>)
+        return RoundToFloat(float(2 * c + 1) * SHORT_COMPONENT_SCALE);
+    return NormalizedComponent(c);
+}
+
+template <class T>
+Vec3 ReadNormal(const T* v) {
+    return {NormalComponent(v[0]), NormalComponent(v[1]), NormalComponent(v[2])};
 }
 
 // The same into its place, floats as bits.

@@ -25,20 +25,38 @@ constexpr bool IsFree(MatrixKind kind, int row, int column) {
     }
 }
 
-template <MatrixKind Kind, int Size, int Row>
+// Each step rounded to a float, as the vertex routines compute at single precision.
+struct FloatSteps {
+    using Number = float;
+    static float Step(float value) { return RoundToFloat(value); }
+};
+
+// At the x87's own precision up to the result, as the vertex routines that leave it alone compute.
+struct WideSteps {
+    using Number = long double;
+    static long double Step(long double value) { return value; }
+};
+
+template <MatrixKind Kind, int Size, int Row, class Steps>
 float TransformRow(const float* v, const float* m) {
+    using Number = typename Steps::Number;
     if constexpr (Row == 3 && Kind != MATRIX_GENERAL) return Size == 4 ? v[3] : 1.0f;
-    float sum = -0.0f;  // the one value that the compiler may drop from a sum
-    if constexpr (IsFree(Kind, Row, 0)) sum += v[0] * m[Row];
-    if constexpr (IsFree(Kind, Row, 1)) sum += v[1] * m[4 + Row];
-    if constexpr (IsFree(Kind, Row, 2) && Size > 2) sum += v[2] * m[8 + Row];
-    return sum + (Size == 4 ? v[3] * m[12 + Row] : m[12 + Row]);
+    const auto product = [&](int column) {
+        return Steps::Step(Number(v[column]) * m[4 * column + Row]);
+    };
+    Number sum = -0.0f;  // the one value that the compiler may drop from a sum
+    if constexpr (IsFree(Kind, Row, 0)) sum = Steps::Step(sum + product(0));
+    if constexpr (IsFree(Kind, Row, 1)) sum = Steps::Step(sum + product(1));
+    if constexpr (IsFree(Kind, Row, 2) && Size > 2) sum = Steps::Step(sum + product(2));
+    return float(sum + (Size == 4 ? product(3) : Number(m[12 + Row])));
 }
 
-template <MatrixKind Kind, int Size>
+template <MatrixKind Kind, int Size, class Steps = FloatSteps>
 void Transform(Vec4& out, const float* v, const Matrix& matrix) {
-    out = {TransformRow<Kind, Size, 0>(v, matrix.m), TransformRow<Kind, Size, 1>(v, matrix.m),
-           TransformRow<Kind, Size, 2>(v, matrix.m), TransformRow<Kind, Size, 3>(v, matrix.m)};
+    out = {TransformRow<Kind, Size, 0, Steps>(v, matrix.m),
+           TransformRow<Kind, Size, 1, Steps>(v, matrix.m),
+           TransformRow<Kind, Size, 2, Steps>(v, matrix.m),
+           TransformRow<Kind, Size, 3, Steps>(v, matrix.m)};
 }
 
 struct TransformSet {
@@ -115,6 +133,15 @@ void PickMatrixTransforms(GLContext&, Matrix& matrix) {
     matrix.transform2 = set.two;
     matrix.transform3 = set.three;
     matrix.transform4 = set.four;
+}
+
+TransformProc RoutineTransform(const Matrix& composite, int size) {
+    if (!IsAffineRoutine(composite, size)) return composite.transform(size);
+    constexpr TransformProc WIDE[2][2] = {
+        {Transform<MATRIX_PLANAR, 2, WideSteps>, Transform<MATRIX_PLANAR, 3, WideSteps>},
+        {Transform<MATRIX_SCALE_TRANSLATE, 2, WideSteps>,
+         Transform<MATRIX_SCALE_TRANSLATE, 3, WideSteps>}};
+    return WIDE[ShapeOf(composite) == MATRIX_SCALE_TRANSLATE][size - 2];
 }
 
 void PickInverseMatrixTransforms(GLContext&, Matrix& inverse) {

@@ -9,6 +9,15 @@ namespace kestrel {
 
 void PickMatrixTransforms(GLContext& ctx, Matrix& matrix);
 
+// Whether the vertex routine for `size` coordinates and this composite matrix makes w' 1, and so
+// leaves the x87's precision as it finds it.
+inline bool IsAffineRoutine(const Matrix& composite, int size) {
+    return composite.kind >= MATRIX_PLANAR && size <= 3;
+}
+
+// The composite's transform for `size` coordinates, rounded as the vertex routine rounds it.
+TransformProc RoutineTransform(const Matrix& composite, int size);
+
 // An inverse has no transform2. The transform3 of a general one reads a fourth float: the plane
 // term that follows a normal.
 void PickInverseMatrixTransforms(GLContext& ctx, Matrix& inverse);

@@ -14,9 +14,9 @@ struct ComponentType {
     bool clamped;  // a colour may lie outside 0 to 1
 };
 
-constexpr float BYTE_SCALE = FloatFromBits(0x3B808081);   // 1 / 255
-constexpr float SHORT_SCALE = FloatFromBits(0x37800080);  // 1 / 65535
-constexpr float INT_SCALE = FloatFromBits(0x2F800000);    // 2^-32
+constexpr float BYTE_SCALE = BYTE_COMPONENT_SCALE;
+constexpr float SHORT_SCALE = SHORT_COMPONENT_SCALE;
+constexpr float INT_SCALE = INT_COMPONENT_SCALE;
 
 constexpr ComponentType Describe(GLenum type) {
     switch (type) {
