@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/float_mode.h"
 #include "support/gl_window.h"
 
 namespace test {
@@ -21,22 +22,6 @@ namespace {
 constexpr int FIRST = 2;  // elements before it are not drawn
 constexpr int SCENES = 100;
 constexpr uint32_t CLEARED_DEPTH = 0xFFFFFFFF;
-
-// Sets the x87 control word for its scope, and gives the one it found back with no exception
-// pending.
-class ControlWord {
-public:
-    explicit ControlWord(uint16_t word) {
-        asm volatile("fnstcw %0" : "=m"(before_));
-        asm volatile("fnclex\n\tfldcw %0" : : "m"(word));
-    }
-    ~ControlWord() { asm volatile("fnclex\n\tfldcw %0" : : "m"(before_)); }
-    ControlWord(const ControlWord&) = delete;
-    ControlWord& operator=(const ControlWord&) = delete;
-
-private:
-    uint16_t before_;
-};
 
 enum Road {
     ARRAYS,  // the one that the others are measured against
@@ -478,12 +463,11 @@ std::vector<GLfloat> Feedback(const Scene& s, Road road, uint16_t word) {
     std::vector<GLfloat> buffer(1 << 14);
     glFeedbackBuffer(buffer.size(), GL_4D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    GLint values;
-    {
-        const ControlWord scope(word);
+    GLint values = 0;
+    EXPECT_TRUE(RunsUnder(word, [&] {
         Draw(s, road);
         values = glRenderMode(GL_RENDER);
-    }
+    }));
     buffer.resize(values < 0 ? 0 : values);
     return buffer;
 }
@@ -544,24 +528,19 @@ class SameRoads : public testing::TestWithParam<uint16_t> {
 protected:
     SameRoads() { glGetError(); }
 
-    // The buffers after the scene is drawn by `road` alone.
-    Buffers DrawAlone(const Scene& s, Road road) {
+    // The buffers after the scene is drawn by `road` alone under `word`.
+    Buffers DrawAlone(const Scene& s, Road road, uint16_t word) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        {
-            const ControlWord scope(GetParam());
-            Draw(s, road);
-        }
+        EXPECT_TRUE(RunsUnder(word, [&] { Draw(s, road); }));
         return ReadBuffers(s.size);
     }
 
-    // The scene by glDrawArrays, and over it by `road` under GL_EQUAL, blending to black.
+    // The scene by glDrawArrays under the usual word, and over it by `road` under the word of the
+    // test, under GL_EQUAL, blending to black.
     void CountMisses(const Scene& s, Road road, Variation variation, const Buffers& first,
                      Differences& d) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        {
-            const ControlWord scope(GetParam());
-            Draw(s, ARRAYS);
-        }
+        EXPECT_TRUE(RunsUnder(USUAL_WORD, [&] { Draw(s, ARRAYS); }));
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         glClearColor(0, 0, 0, 0);
@@ -571,10 +550,7 @@ protected:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ZERO);
         Vary(variation, s);
-        {
-            const ControlWord scope(GetParam());
-            Draw(s, road);
-        }
+        EXPECT_TRUE(RunsUnder(GetParam(), [&] { Draw(s, road); }));
         glPopAttrib();
         const Image second = Image::ReadPixels(0, 0, s.size, s.size);
         for (int i = 0; i < s.size * s.size; i++) {
@@ -587,8 +563,9 @@ protected:
 
     void Compare(const Scene& s, Variation variation) {
         SetState(s);
-        const Buffers expected = DrawAlone(s, ARRAYS);
-        const std::vector<GLfloat> fed = Feedback(s, ARRAYS, GetParam());
+        // Every road under every word is measured against glDrawArrays under the usual word.
+        const Buffers expected = DrawAlone(s, ARRAYS, USUAL_WORD);
+        const std::vector<GLfloat> fed = Feedback(s, ARRAYS, USUAL_WORD);
         for (int road = ARRAYS; road < ROADS; road++) {
             // A list's first call thins a line strip out, as the README says.
             if (road == LIST_FIRST && s.mode == GL_LINE_STRIP && !s.linesWide) continue;
@@ -598,7 +575,7 @@ protected:
                 if (road == LIST_REPLAY) Draw(s, LIST_FIRST);
             };
             prepare();
-            const Buffers got = DrawAlone(s, Road(road));
+            const Buffers got = DrawAlone(s, Road(road), GetParam());
             d.CountBuffers(got, expected);
             prepare();
             CountMisses(s, Road(road), variation, expected, d);
@@ -636,15 +613,11 @@ std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
     return name.str();
 }
 
-// What programs start with here and under most runtimes, and the exceptions that some runtimes
-// unmask.
-INSTANTIATE_TEST_SUITE_P(ControlWords, SameRoads, testing::Values(0x037F, 0x027F, 0x1332),
-                         WordName);
-
-// Single precision and rounding toward zero still reach the driver's own arithmetic, which runs on
-// the caller's word: through the DLL a list's first call packs colours a level apart at single
-// precision, and rounding toward zero moves the vertex routines' results away from the rest.
-INSTANTIATE_TEST_SUITE_P(DISABLED_CallersRounding, SameRoads, testing::Values(0x007F, 0x0F7F),
+// What programs start with here and under most runtimes, the exceptions that some runtimes unmask,
+// and the precision and rounding that games set.
+INSTANTIATE_TEST_SUITE_P(ControlWords, SameRoads,
+                         testing::Values(USUAL_WORD, DOUBLE_WORD, TRAPPING_WORD, SINGLE_WORD,
+                                         TOWARD_ZERO_WORD),
                          WordName);
 
 }  // namespace
