@@ -104,10 +104,14 @@ void EmitFetchScaled(Generator& a, Memory to, const ClientArray& array, int coun
     const float factor = RoundToFloat(Describe(array.type).scale * unit);
     for (int i = 0; i < count; ++i) {
         EmitFetchColorComponent(a, array.type, Component(array, i));
-        if (unit == COLOR_SCALE && EmitNormalizeColorComponent(a, array.type))
+        if (unit == COLOR_SCALE && EmitNormalizeColorComponent(a, array.type)) {
+            // Through memory, as a float: an affine routine runs at the driver's precision.
+            a.fstp(to[i]);
+            a.fld(to[i]);
             a.fmul(a.Constant(COLOR_SCALE));
-        else
+        } else {
             a.fmul(a.Constant(factor));
+        }
         a.fstp(to[i]);
     }
 }
