@@ -1,5 +1,7 @@
 // The start of the loop in a routine that reads vertex arrays: each attribute is converted from its
 // array, or copied from the current value, into the record. No byte outside an element is read.
+#include <limits>
+
 #include "vertexgen/generator.h"
 
 namespace kestrel::x86 {
@@ -85,12 +87,31 @@ void EmitFetchColorComponent(Generator& a, GLenum type, Memory source) {
     }
 }
 
+// Takes a short or signed byte colour component on the x87 stack to 0 to 1 (or -1 to 1) as the
+// colour commands do, so that it goes into the colour scale from the same float by every road.
+// Other types convert in one step.
+bool EmitNormalizeColorComponent(Generator& a, GLenum type) {
+    switch (type) {
+        case GL_BYTE: a.fdiv(a.Constant(std::numeric_limits<GLubyte>::max())); return true;
+        case GL_SHORT: a.fdiv(a.Constant(std::numeric_limits<GLushort>::max())); return true;
+        case GL_UNSIGNED_SHORT: a.fmul(a.Constant(SHORT_COMPONENT_SCALE)); return true;
+        default: return false;
+    }
+}
+
 // Colour or normal components, with 1.0 becoming `unit`.
 void EmitFetchScaled(Generator& a, Memory to, const ClientArray& array, int count, float unit) {
     const float factor = RoundToFloat(Describe(array.type).scale * unit);
     for (int i = 0; i < count; ++i) {
         EmitFetchColorComponent(a, array.type, Component(array, i));
-        a.fmul(a.Constant(factor));
+        if (unit == COLOR_SCALE && EmitNormalizeColorComponent(a, array.type)) {
+            // Through memory, as a float: an affine routine runs at the driver's precision.
+            a.fstp(to[i]);
+            a.fld(to[i]);
+            a.fmul(a.Constant(COLOR_SCALE));
+        } else {
+            a.fmul(a.Constant(factor));
+        }
         a.fstp(to[i]);
     }
 }

@@ -75,11 +75,13 @@ void EmitPrologue(Generator& a) {
     a.mov(At(&a.scratch.firstRecord), edx);
     EmitTouchScratch(a);
 
+    // The inverse and the object-space vectors are computed under the driver's word, as by every
+    // other caller, before the routine's own word is set.
+    if (plan.updatesInverse) EmitUpdateInverse(a);
     if (!plan.affine) {
         a.fnstcw(At(&a.scratch.savedControlWord));
         a.fldcw(At(&ROUTINE_CONTROL_WORD));
     }
-    if (plan.updatesInverse) EmitUpdateInverse(a);
     if (plan.constantZ) EmitConstantZ(a);
 
     if (!plan.immediate) EmitArrayCursors(a, FIRST_ARGUMENT);

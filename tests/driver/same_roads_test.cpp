@@ -602,9 +602,12 @@ TEST_P(SameRoads, DrawTheSameFragments) {
 }
 
 // Scenes of a larger window that once showed a rare fault: a normal byte converted otherwise by
-// glNormal3b than by the array routine.
+// glNormal3b than by the array routine; light vectors brought into object space at the vertex
+// routine's precision when the routine found the inverse stale, and at the driver's after a
+// validation; short colours that the array routine took to the colour scale in one step and the
+// commands in two.
 TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
-    for (unsigned seed : {1796}) CompareScene(seed, 64);
+    for (unsigned seed : {1796, 1636, 3628, 4340, 8687}) CompareScene(seed, 64);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
