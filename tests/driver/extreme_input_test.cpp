@@ -435,13 +435,23 @@ TEST(ExtremeInput, PerVertexCommandsTakeAnyFloatUnderAnyWord) {
         }
         glEnd();
     };
-    for (GLenum material : {GLenum(GL_NONE), GLenum(GL_AMBIENT_AND_DIFFUSE)}) {
-        if (material != GL_NONE) {
-            glColorMaterial(GL_FRONT_AND_BACK, material);
+    // Each adds attributes that every vertex copies from the current ones.
+    const std::function<void()> states[] = {
+        [] {},
+        [] {
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
             glEnable(GL_LIGHTING);
             glEnable(GL_LIGHT0);
-        }
+        },
+        [] {
+            const GLubyte texel[4] = {255, 128, 0, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+            glEnable(GL_TEXTURE_2D);
+        },
+    };
+    for (const auto& addState : states) {
+        addState();
         EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] { vertices(300); })) << "immediate";
         EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] {
             glNewList(1, GL_COMPILE);
@@ -455,6 +465,14 @@ TEST(ExtremeInput, PerVertexCommandsTakeAnyFloatUnderAnyWord) {
         })) << "in lists";
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // In colour-index mode each vertex copies the current index, which another command gave.
+    for (const float index : {DENORMAL, SIGNALLING_NAN}) {
+        GlBitmap indexed({.width = 16, .height = 16, .colorBits = 8});
+        glIndexf(index);
+        EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] { vertices(20); })) << "colour index";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 // The application's own value of a parameter: a signalling NaN wherever it is a real number.
