@@ -29,8 +29,8 @@ constexpr size_t ANSWER_BYTES = 256;
 const bool tracing = std::getenv("TRACE_CALLS");
 
 // The control words of a run: that of the commands which stay on the caller's word, and that of
-// every other call and event. Only those commands promise to live under every mask; the rest
-// promise it for any word whose masks the driver's own arithmetic does not need.
+// every other call and event. Only the former can be held to a word that unmasks every exception,
+// the inexact result and denormal operands too.
 struct Words {
     uint16_t callerWord = USUAL_WORD;
     uint16_t otherWord = USUAL_WORD;
@@ -91,7 +91,7 @@ void Print(T value) {
         std::cerr << ' ' << +value;
 }
 
-// `names` is the argument list as the API list spells it.
+// A parameter through which the call writes its answers.
 template <class T>
 constexpr bool IS_OUTPUT = std::is_pointer_v<T> && !std::is_const_v<std::remove_pointer_t<T>>;
 
