@@ -27,8 +27,26 @@ bool DiscardsByEnvironment() {
     return text && *text;
 }
 
+// Hardware computes the same whatever the CPU's floating-point state, so the chip runs under an x87
+// control word of its own (every exception masked, 64 bits, to nearest), whichever thread's word
+// was in force when it was made to run, and hands that word back with nothing pending.
+class ChipFloatMode {
+public:
+    ChipFloatMode() {
+        asm volatile("fnstcw %0\n\tfldcw %1" : "=m"(saved_) : "m"(CHIP_WORD) : "memory");
+    }
+    ~ChipFloatMode() { asm volatile("fnclex\n\tfldcw %0" : : "m"(saved_) : "memory"); }
+    ChipFloatMode(const ChipFloatMode&) = delete;
+    ChipFloatMode& operator=(const ChipFloatMode&) = delete;
+
+private:
+    static constexpr uint16_t CHIP_WORD = 0x037F;
+    uint16_t saved_;
+};
+
 struct Engine {
     void RunOldest() {
+        const ChipFloatMode mode;
         chip.Execute(queue.front());
         queue.pop_front();
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/api.h"
 
@@ -33,6 +34,14 @@ private:
     uint16_t callerWord;
 };
 
+// Keeps a real argument where the caller put it until the driver's word is in place: else the
+// compiler may load it onto the x87 first, and loading a signalling NaN raises under the caller's
+// masks.
+template <class T>
+[[gnu::always_inline]] inline void AfterTheScope(T& argument) {
+    if constexpr (std::is_floating_point_v<T>) asm volatile("" : "+m"(argument));
+}
+
 // An entry point as the procedure tables hold it: under the driver's word.
 template <auto Entry>
 struct Guarded;
@@ -41,6 +50,7 @@ template <class Result, class... Args, Result(APIENTRY* Entry)(Args...)>
 struct Guarded<Entry> {
     static Result APIENTRY Call(Args... args) {
         const FloatModeScope scope;
+        (AfterTheScope(args), ...);
         return Entry(args...);
     }
 };

@@ -63,6 +63,18 @@ template <class T>
         to = from;
 }
 
+// A record of floats, such as a current attribute, the same way, word by word.
+template <class Record>
+[[gnu::always_inline]] inline void CopyFloatBits(Record& to, const Record& from) {
+    static_assert(std::is_trivially_copyable_v<Record> && sizeof(Record) % sizeof(float) == 0);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        float* words = reinterpret_cast<float*>(&to);
+        const float* given = reinterpret_cast<const float*>(&from);
+        (CopyComponent(words[I], given[I]), ...);
+    }
+    (std::make_index_sequence<sizeof(Record) / sizeof(float)>());
+}
+
 // A position or texture coordinates; what is not given is that of (0, 0, 0, 1).
 template <class Result, int Size, class T>
 constexpr Result ReadCoordinates(const T* v) {

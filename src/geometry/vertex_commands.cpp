@@ -12,17 +12,18 @@
 namespace kestrel {
 namespace {
 
+// As bits, on the caller's word: the application may have given any of them.
 template <bool Rgba, uint32_t Attributes>
 void KESTREL_FASTCALL CopyAttributes(GLContext& ctx, Vertex& v) {
     const CurrentAttribs& current = ctx.state.current;
-    if (Attributes & ATTRIBUTE_NORMAL) v.normal = current.normal;
-    if (Attributes & ATTRIBUTE_TEXCOORD) v.texCoord = current.texCoord;
+    if (Attributes & ATTRIBUTE_NORMAL) CopyFloatBits(v.normal, current.normal);
+    if (Attributes & ATTRIBUTE_TEXCOORD) CopyFloatBits(v.texCoord, current.texCoord);
     if (!(Attributes & ATTRIBUTE_COLOR)) return;
     if (Rgba) {
-        v.frontColor = current.scaledColor;
+        CopyFloatBits(v.frontColor, current.scaledColor);
         v.packedColor = current.packedColor;
     } else {
-        v.frontColor.r = current.index;
+        CopyComponent(v.frontColor.r, current.index);
     }
 }
 

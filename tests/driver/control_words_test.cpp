@@ -169,5 +169,41 @@ TEST(ControlWords, EveryWordDrawsAndAnswersAsTheUsualOne) {
     }
 }
 
+// Queued commands run when the machine gets to them, which may be inside a call of the
+// application's, such as a move of the window, under whatever word the application keeps. The chip
+// draws the same all the same: here a mipmapped triangle, whose texture coordinates change at no
+// rate at all, and another.
+Image DrawOnTheChipAndRunUnder(uint16_t word) {
+    GlWindow window({.width = 32, .height = 32, .doubleBuffer = true});
+    glOrtho(-1, 1.5, -1, 1.5, -1, 1);  // not centred, for mipmaps on the chip
+    GLubyte texels[8 * 8 * 4];  // of one colour, so that each level is the box filter of the last
+    for (int i = 0; i < 8 * 8 * 4; i++) texels[i] = GLubyte(40 + i % 4 * 50);
+    for (int level = 0; level < 4; level++)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, 8 >> level, 8 >> level, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_TRIANGLES);
+    for (const float s : {0.2f, 3.7f}) {
+        glTexCoord2f(0.2f, 0.2f);
+        glVertex2f(-1, -1);
+        glTexCoord2f(s, 0.2f);
+        glVertex2f(1, -0.5f);
+        glTexCoord2f(0.2f, s);
+        glVertex2f(-0.2f, 1);
+    }
+    glEnd();
+    glFlush();
+    EXPECT_TRUE(RunsUnder(word, [&] { window.Move(38, 21, 32, 32); }));
+    return window.Read();
+}
+
+TEST(ControlWords, TheChipDrawsAlikeWhicheverWordMakesItRun) {
+    const Image usual = DrawOnTheChipAndRunUnder(USUAL_WORD);
+    for (uint16_t word : {TRAPPING_WORD, TOWARD_ZERO_WORD, SINGLE_WORD, UPWARD_WORD})
+        EXPECT_EQ(CountDifferences(DrawOnTheChipAndRunUnder(word), usual), 0)
+            << "under 0x" << std::hex << word;
+}
+
 }  // namespace
 }  // namespace test

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "support/float_mode.h"
@@ -433,13 +435,23 @@ TEST(ExtremeInput, PerVertexCommandsTakeAnyFloatUnderAnyWord) {
         }
         glEnd();
     };
-    for (GLenum material : {GLenum(GL_NONE), GLenum(GL_AMBIENT_AND_DIFFUSE)}) {
-        if (material != GL_NONE) {
-            glColorMaterial(GL_FRONT_AND_BACK, material);
+    // Each adds attributes that every vertex copies from the current ones.
+    const std::function<void()> states[] = {
+        [] {},
+        [] {
+            glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
             glEnable(GL_COLOR_MATERIAL);
             glEnable(GL_LIGHTING);
             glEnable(GL_LIGHT0);
-        }
+        },
+        [] {
+            const GLubyte texel[4] = {255, 128, 0, 255};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+            glEnable(GL_TEXTURE_2D);
+        },
+    };
+    for (const auto& addState : states) {
+        addState();
         EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] { vertices(300); })) << "immediate";
         EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] {
             glNewList(1, GL_COMPILE);
@@ -453,6 +465,52 @@ TEST(ExtremeInput, PerVertexCommandsTakeAnyFloatUnderAnyWord) {
         })) << "in lists";
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // In colour-index mode each vertex copies the current index, which another command gave.
+    for (const float index : {DENORMAL, SIGNALLING_NAN}) {
+        GlBitmap indexed({.width = 16, .height = 16, .colorBits = 8});
+        glIndexf(index);
+        EXPECT_TRUE(RunsUnder(UNMASKED_WORD, [&] { vertices(20); })) << "colour index";
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+}
+
+// The application's own value of a parameter: a signalling NaN wherever it is a real number.
+template <class T>
+T SignallingOrZero() {
+    if constexpr (std::is_same_v<T, float>)
+        return SIGNALLING_NAN;
+    else if constexpr (std::is_same_v<T, double>)
+        return std::bit_cast<double>(0x7FF4000000000000ull);
+    else
+        return T();
+}
+
+// Only commands whose parameters are all numbers: zero, or a NaN, is a valid value for none of
+// their pointers.
+template <class Result, class... Args>
+void CallWithSignallingNans(const char* name, Result(APIENTRY* procedure)(Args...)) {
+    if constexpr ((std::is_arithmetic_v<Args> && ...) &&
+                  ((std::is_floating_point_v<Args> || ...))) {
+        const std::tuple<Args...> arguments{SignallingOrZero<Args>()...};
+        EXPECT_TRUE(Isolated(TRAPPING_WORD,
+                             [&] {
+                                 std::apply(procedure, arguments);
+                                 glEnd();
+                             }))
+            << "gl" << name;
+    }
+}
+
+// What a command is given by value must not pass through the x87 before the driver's word is in
+// place: loading a signalling NaN raises the invalid exception under the caller's masks.
+TEST(ExtremeInput, EveryCommandTakesSignallingNansByValueUnderATrappingWord) {
+    GlWindow window({.depthBits = 16});
+#define GL_ENTRY(Result, Name, parameters, arguments, InList) \
+    CallWithSignallingNans(#Name, gl##Name);
+#include <GL/entry_points.inc>
+    while (glGetError()) {
+    }
 }
 
 }  // namespace

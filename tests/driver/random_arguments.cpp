@@ -3,6 +3,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -167,8 +168,13 @@ const ArgumentRule RULES[] = {
 
 constexpr int32_t WILD_INTEGERS[] = {INT_MIN, INT_MIN + 1, INT_MAX, INT_MAX - 1, -1,
                                      -40000,  4096,        65536,   1 << 30};
-constexpr double WILD_REALS[] = {NAN,   -NAN, INFINITY, -INFINITY, FLT_MAX, -FLT_MAX, FLT_MIN,
-                                 1e-42, -0.0, 3e9,      -3e9,      1e6,     1e-6,     1e20};
+// Quiet and signalling NaNs, infinities, denormals of both sizes, and values beyond a float's
+// range.
+constexpr double WILD_REALS[] = {NAN,     -NAN,  INFINITY, -INFINITY, FLT_MAX, -FLT_MAX,
+                                 FLT_MIN, 1e-42, -1e-40,   1e-310,    -0.0,    3e9,
+                                 -3e9,    1e6,   1e-6,     1e20,      1e300,   -DBL_MAX};
+constexpr uint32_t SIGNALLING_FLOATS[] = {0x7FA00000, 0xFF800001};
+constexpr uint64_t SIGNALLING_DOUBLES[] = {0x7FF4000000000000, 0xFFF0000000000001};
 
 }  // namespace
 
@@ -188,7 +194,9 @@ RandomArguments::RandomArguments(unsigned seed)
     static_assert(ROOM * sizeof(double) + LARGEST_REACH <= ARRAY_BYTES);
     static_assert(LAST_ELEMENT <= ROOM);  // the most element indices or list names a call reads
     for (int i = 0; i < 2 * ROOM; i++) {
-        floats_[i] = doubles_[i] = Real();
+        const RealBits real = Real();
+        Store(floats_[i], real);
+        Store(doubles_[i], real);
         integers_[i] = OneIn(2) ? random_() : Integer(nullptr);
     }
     // Element indices and list names, whichever integer type they are read as.
@@ -206,10 +214,21 @@ int32_t RandomArguments::Integer(const ArgumentRule* rule) {
     return range.first + Below(range.last - range.first + 1);
 }
 
-double RandomArguments::Real() {
-    if (OneIn(40)) return WILD_REALS[Below(std::size(WILD_REALS))];
-    if (OneIn(6)) return Below(3) - 1;
-    return (Below(2001) - 1000) / (OneIn(10) ? 50.0 : 900.0);
+RandomArguments::RealBits RandomArguments::Real() {
+    double value;
+    if (OneIn(40)) {
+        const int pick = Below(std::size(WILD_REALS) + std::size(SIGNALLING_FLOATS));
+        if (pick >= int(std::size(WILD_REALS))) {
+            const int which = pick - std::size(WILD_REALS);
+            return {SIGNALLING_FLOATS[which], SIGNALLING_DOUBLES[which]};
+        }
+        value = WILD_REALS[pick];
+    } else if (OneIn(6)) {
+        value = Below(3) - 1;
+    } else {
+        value = (Below(2001) - 1000) / (OneIn(10) ? 50.0 : 900.0);
+    }
+    return {std::bit_cast<uint32_t>(float(value)), std::bit_cast<uint64_t>(value)};
 }
 
 }  // namespace test

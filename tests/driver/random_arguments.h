@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -27,36 +28,55 @@ public:
     int Below(int limit) { return random_() % limit; }
     bool OneIn(int times) { return Below(times) == 0; }
 
+    // Into `to`, and floats as bits: a float or double returned by value passes through the
+    // x87, which would quiet a signalling NaN.
     template <class T>
-    T Make(const ArgumentRule* rule) {
+    void Fill(T& to, const ArgumentRule* rule) {
         using Target = std::remove_pointer_t<T>;
-        if constexpr (std::is_floating_point_v<T>)
-            return rule && !OneIn(3) ? T(Integer(rule)) : T(Real());
-        else if constexpr (std::is_integral_v<T>)
-            return T(Integer(rule));
-        else if constexpr (std::is_same_v<Target, void>)
-            return output_.data();
-        else if constexpr (std::is_same_v<Target, const void>)
-            return rule ? static_cast<T>(smallWords_.data()) : &floats_[Below(ROOM)];
-        else if constexpr (std::is_const_v<Target>)
-            return Values<std::remove_const_t<Target>>(rule);
-        else
-            return reinterpret_cast<T>(output_.data());
+        if constexpr (std::is_floating_point_v<T>) {
+            if (rule && !OneIn(3))
+                to = T(Integer(rule));
+            else
+                Store(to, Real());
+        } else if constexpr (std::is_integral_v<T>) {
+            to = T(Integer(rule));
+        } else if constexpr (std::is_same_v<Target, void>) {
+            to = output_.data();
+        } else if constexpr (std::is_same_v<Target, const void>) {
+            to = rule ? static_cast<T>(smallWords_.data()) : &floats_[Below(ROOM)];
+        } else if constexpr (std::is_const_v<Target>) {
+            to = Values<std::remove_const_t<Target>>(rule);
+        } else {
+            to = reinterpret_cast<T>(output_.data());
+        }
     }
+
+    // The first bytes of what the calls write through the pointers they are given.
+    const void* Output() const { return output_.data(); }
+    // Forgets an answer that holds addresses, which differ from run to run.
+    void ForgetOutput(size_t bytes) { std::memset(output_.data(), 0, bytes); }
 
 private:
     // Pointers into the arrays start below ROOM elements; the bytes past that hold the largest
     // reach.
     static constexpr int ROOM = 4096, ARRAY_BYTES = 12 << 20, RULED_VALUES = 16;
 
+    // A real number drawn once, as the bits of a float and of a double.
+    struct RealBits {
+        uint32_t single;
+        uint64_t twice;
+    };
+
     int32_t Integer(const ArgumentRule* rule);
-    double Real();
+    RealBits Real();
+    static void Store(float& to, RealBits real) { std::memcpy(&to, &real.single, sizeof to); }
+    static void Store(double& to, RealBits real) { std::memcpy(&to, &real.twice, sizeof to); }
 
     template <class T>
     const T* Values(const ArgumentRule* rule) {
         if (rule) {
             T* values = reinterpret_cast<T*>(ruled_);
-            for (int i = 0; i < RULED_VALUES; i++) values[i] = Make<T>(rule);
+            for (int i = 0; i < RULED_VALUES; i++) Fill(values[i], rule);
             return values;
         }
         if constexpr (std::is_same_v<T, float>) return &floats_[Below(ROOM)];
