@@ -118,6 +118,10 @@ constexpr int32_t UnitToInt(float value) {
 // c / (2^32 - 1), so that the largest integer is exactly 1.
 constexpr float UnsignedToUnit(uint32_t c) { return float(c / double(UINT32_MAX)); }
 
+// (2c + 1) / (2^32 - 1): GL's mapping of the signed integers onto -1 to 1, for every colour or
+// normal given as GLint. Twice c plus one is exact in a double.
+constexpr float SignedToUnit(int32_t c) { return float((2 * double(c) + 1) / UINT32_MAX); }
+
 // `multiple` is a power of two.
 template <class T>
 constexpr T RoundUp(T value, int multiple) {

@@ -103,6 +103,65 @@ TEST(ColorQueries, SaturateAndSpanTheIntegers) {
     EXPECT_EQ(got, (std::array{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
 }
 
+struct IntegerColorParameter {
+    const char* name;
+    int count;
+    bool clamped;
+    void (*set)(const GLint*);
+    void (*get)(GLfloat*);
+};
+
+const IntegerColorParameter INTEGER_COLOR_PARAMETERS[] = {
+    {"glColor4iv", 4, false, [](const GLint* c) { glColor4iv(c); },
+     [](GLfloat* c) { glGetFloatv(GL_CURRENT_COLOR, c); }},
+    {"glLightiv", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_DIFFUSE, c); },
+     [](GLfloat* c) { glGetLightfv(GL_LIGHT2, GL_DIFFUSE, c); }},
+    {"glMaterialiv", 4, false, [](const GLint* c) { glMaterialiv(GL_FRONT, GL_AMBIENT, c); },
+     [](GLfloat* c) { glGetMaterialfv(GL_FRONT, GL_AMBIENT, c); }},
+    {"glLightModeliv", 4, false, [](const GLint* c) { glLightModeliv(GL_LIGHT_MODEL_AMBIENT, c); },
+     [](GLfloat* c) { glGetFloatv(GL_LIGHT_MODEL_AMBIENT, c); }},
+    {"glFogiv", 4, true, [](const GLint* c) { glFogiv(GL_FOG_COLOR, c); },
+     [](GLfloat* c) { glGetFloatv(GL_FOG_COLOR, c); }},
+    {"glTexEnviv", 4, true,
+     [](const GLint* c) { glTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); },
+     [](GLfloat* c) { glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); }},
+    {"glTexParameteriv border", 4, true,
+     [](const GLint* c) { glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); },
+     [](GLfloat* c) { glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); }},
+    {"glTexParameteriv priority", 1, true,
+     [](const GLint* c) { glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, c); },
+     [](GLfloat* c) { glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, c); }},
+};
+
+TEST(IntegerColorParameters, MapAsIntegerColoursDo) {
+    GlWindow window;
+    const std::array<GLint, 4> colors[] = {
+        {0, -1, 1000, INT_MAX}, {INT_MIN, 123456789, -1000, 1}, {1 << 30, -(1 << 30), 7, -7}};
+    for (const IntegerColorParameter& parameter : INTEGER_COLOR_PARAMETERS) {
+        for (const bool inList : {false, true}) {
+            for (const auto& color : colors) {
+                if (inList) glNewList(1, GL_COMPILE);
+                parameter.set(color.data());
+                if (inList) {
+                    glEndList();
+                    glCallList(1);
+                }
+                GLfloat got[4];
+                parameter.get(got);
+                for (int i = 0; i < parameter.count; i++) {
+                    // (2c + 1) / (2^32 - 1), which long double holds exactly enough.
+                    float unit = float((2.0L * color[i] + 1) / 4294967295.0L);
+                    if (parameter.clamped) unit = std::clamp(unit, 0.0f, 1.0f);
+                    EXPECT_FLOAT_EQ(got[i], unit)
+                        << parameter.name << (inList ? " in a list" : "") << " of " << color[i];
+                }
+            }
+        }
+    }
+    glDeleteLists(1, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Unsigned-int components `apart` below and above the middle between two colour levels.
 struct LevelCase {
     GLuint component;
