@@ -31,7 +31,7 @@ SpanProc ChooseTransferStage(GLenum format) {
     switch (format) {
         case GL_COLOR_INDEX: return TransferIndexSpan;
         case GL_STENCIL_INDEX: return TransferStencilSpan;
-        case GL_DEPTH_COMPONENT: return TransferDepthSpan;
+        case GL_DEPTH_COMPONENT: return ChooseDepthTransferStage(GL_UNSIGNED_INT);
         default: return ChooseColorTransferStage(format);
     }
 }
@@ -53,7 +53,9 @@ public:
         scaled = info.scaled || transfer || !request.fromMemory();
         const bool mayLeaveRange = SignedTypes::Has(source.type) || source.type == GL_FLOAT ||
                                    PackedTypes::Has(source.type);
-        clamp = request.fromMemory() && mayLeaveRange && !IndexFormats::Has(format) && !transfer;
+        // Depths are clamped as they become levels, or after their transfer.
+        clamp = request.fromMemory() && mayLeaveRange && !IndexFormats::Has(format) &&
+                format != GL_DEPTH_COMPONENT && !transfer;
     }
 
     void build() {
@@ -94,8 +96,8 @@ private:
 
     bool pickElementReader() {
         if (request.fromMemory() || !request.toMemory() || transfer) return false;
-        if (format == GL_DEPTH_COMPONENT && dest.type == GL_UNSIGNED_INT)
-            info.read = ReadDepthUintSpan;
+        if (format == GL_DEPTH_COMPONENT)
+            info.read = ChooseDepthReader(dest.type);
         else if (format == GL_RGBA && dest.type == GL_UNSIGNED_BYTE)
             info.read = ChooseByteReader(ctx, dest.format);
         else
@@ -110,6 +112,8 @@ private:
         add(ChooseGatherStage(source, shrink));
         add(ChooseUnpackStage(source, shrink));
         if (clamp) add(ClampUnpackedSpan);
+        if (transfer && format == GL_DEPTH_COMPONENT)
+            return add(ChooseDepthTransferStage(source.type));
         if (transfer) return add(ChooseTransferStage(format));
         if (!expand || !ColorFormats::Has(format)) return;
         add(ChooseExpandStage(format, scaled));

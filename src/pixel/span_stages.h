@@ -53,7 +53,8 @@ void ClearAlphaSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* 
 // ---- Pixel transfer. Colours come out expanded, clamped and in buffer units.
 
 SpanProc ChooseColorTransferStage(GLenum format);
-void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
+// Gives depth words, from elements of `type` as they are in memory or from the words of a read.
+SpanProc ChooseDepthTransferStage(GLenum type);
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
 // Gives colours unless the destination's format is GL_COLOR_INDEX.
 void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
@@ -84,7 +85,7 @@ void InstallReadSpanProcs(GLContext& ctx);
 void InstallRenderSpanProcs(GLContext& ctx);
 
 // Read procedures that yield finished elements, for reading without transfer.
-void ReadDepthUintSpan(GLContext& ctx, SpanInfo& info, void* out);
+ReadSpanProc ChooseDepthReader(GLenum type);
 ReadSpanProc ChooseByteReader(const GLContext& ctx, GLenum format);
 
 // A render procedure that takes unsigned elements as the client has them, with its lookup made

@@ -1,6 +1,8 @@
 // Pixel transfer: scale and bias, shift and offset and the maps, on spans and folded into lookups.
 #include <cmath>
+#include <limits>
 
+#include "pixel/depth_words.h"
 #include "pixel/span_stages.h"
 
 namespace kestrel {
@@ -128,11 +130,24 @@ SpanProc ChooseColorTransferStage(GLenum format) {
         format, []<GLenum Format> { return TransferColorSpan<Format>; });
 }
 
+// From elements of `Type` (GL_UNSIGNED_INT: the depth words of a read) to depth words. Signed
+// values below 0 are clamped only after the transfer. A double holds a word's unit value closely
+// enough that a transfer which changes no depth gives back every word as it was.
+template <GLenum Type>
 void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
+    constexpr double TO_UNIT =
+        Type == GL_FLOAT ? 1.0 : 1.0 / std::numeric_limits<ElementOf<Type>>::max();
     const double scale = ctx.state.pixel.depthScale, bias = ctx.state.pixel.depthBias;
-    const auto* from = static_cast<const float*>(in);
-    auto* to = static_cast<float*>(out);
-    for (int i = 0; i < info.width; i++) to[i] = float(Clamp(from[i] * scale + bias, 0.0, 1.0));
+    const auto* from = static_cast<const DepthElement<Type>*>(in);
+    auto* to = static_cast<uint32_t*>(out);
+    for (int i = 0; i < info.width; i++) {
+        const double unit = Clamp(from[i] * TO_UNIT * scale + bias, 0.0, 1.0);  // NaN: 0
+        to[i] = uint32_t(unit * UINT32_MAX + 0.5);
+    }
+}
+
+SpanProc ChooseDepthTransferStage(GLenum type) {
+    return DepthTypes::Pick(type, []<GLenum Type> { return TransferDepthSpan<Type>; });
 }
 
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
