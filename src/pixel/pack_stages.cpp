@@ -2,7 +2,6 @@
 #include <cstring>
 #include <limits>
 
-#include "pixel/depth_words.h"
 #include "pixel/span_stages.h"
 
 namespace kestrel {
@@ -84,13 +83,6 @@ void PackIndexSpan(GLContext&, const SpanInfo& info, const void* in, void* out) 
         *to++ = Element(RoundIndex(*from++) & std::numeric_limits<Element>::max());
 }
 
-template <GLenum Type>
-void PackDepthSpan(GLContext&, const SpanInfo& info, const void* in, void* out) {
-    const auto* from = static_cast<const uint32_t*>(in);
-    auto* to = static_cast<DepthElement<Type>*>(out);
-    for (int i = 0; i < info.width; i++) to[i] = LevelToElement<Type>(from[i], UINT32_MAX);
-}
-
 // The other bits of the first and last byte keep their values.
 void PackBitmapSpan(GLContext&, const SpanInfo& info, const void* in, void* out) {
     const auto* from = static_cast<const float*>(in);
@@ -166,10 +158,7 @@ void ClampSignedSpan(GLContext&, const SpanInfo& info, const void* in, void* out
 
 SpanProc ChoosePackStage(const ImageSide& dest) {
     if (dest.type == GL_BITMAP) return PackBitmapSpan;
-    if (dest.format == GL_DEPTH_COMPONENT) {
-        if (dest.type == GL_UNSIGNED_INT) return nullptr;  // depth words already
-        return DepthTypes::Pick(dest.type, []<GLenum Type> { return PackDepthSpan<Type>; });
-    }
+    if (dest.format == GL_DEPTH_COMPONENT) return nullptr;  // finished by the read or transfer
     if (IndexFormats::Has(dest.format))
         return IntegerTypes::Pick(dest.type, []<GLenum Type> { return PackIndexSpan<Type>; });
     const auto member = []<GLenum Type> { return PackColorSpan<Type>; };

@@ -40,18 +40,22 @@ void ReadIndexSpan(GLContext& ctx, SpanInfo& info, void* out) {
     ReadEach<float, Zoomed>(info, out, [&](int x, int y) { return FetchColor(ctx, x, y).r; });
 }
 
-// Finished elements of `Type`; GL_UNSIGNED_INT ones are the depth words of a transfer.
+// Finished elements of `Type`, or the stored levels for TYPE_DEPTH_LEVELS.
 template <GLenum Type, bool Zoomed>
 void ReadDepthElements(GLContext& ctx, SpanInfo& info, void* out) {
     DepthBuffer& buffer = ctx.depthBuffer;
     const uint32_t levels = DepthLevels(buffer);
     ReadEach<DepthElement<Type>, Zoomed>(info, out, [&](int x, int y) {
-        return LevelToElement<Type>(FetchDepth(buffer, x, y), levels);
+        const uint32_t level = FetchDepth(buffer, x, y);
+        if constexpr (Type == TYPE_DEPTH_LEVELS)
+            return level;
+        else
+            return LevelToElement<Type>(level, levels);
     });
 }
 
 template <bool Zoomed>
-constexpr ReadSpanProc ReadDepthSpan = ReadDepthElements<GL_UNSIGNED_INT, Zoomed>;
+constexpr ReadSpanProc ReadDepthSpan = ReadDepthElements<TYPE_DEPTH_LEVELS, Zoomed>;
 
 template <bool Zoomed>
 void ReadStencilSpan(GLContext& ctx, SpanInfo& info, void* out) {

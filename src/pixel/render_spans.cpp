@@ -46,14 +46,17 @@ struct Indices {
     }
 };
 
-// The level of the buffer nearest to the depth. GL_UNSIGNED_INT ones are also the depth words of a
-// transfer.
+// At the level of the buffer nearest to the depth; TYPE_DEPTH_LEVELS are the levels themselves.
 template <GLenum Type>
 struct DepthElements {
     static void Load(const GLContext& ctx, const void* span, int i, Fragment& fragment) {
         const DepthBuffer& buffer = ctx.depthBuffer;
         const auto value = static_cast<const DepthElement<Type>*>(span)[i];
-        fragment.z = LevelToWindowDepth(buffer, ElementToLevel<Type>(value, DepthLevels(buffer)));
+        if constexpr (Type == TYPE_DEPTH_LEVELS)
+            fragment.z = LevelToWindowDepth(buffer, value);
+        else
+            fragment.z =
+                LevelToWindowDepth(buffer, ElementToLevel<Type>(value, DepthLevels(buffer)));
     }
 };
 
@@ -175,8 +178,8 @@ void InstallRenderSpanProcs(GLContext& ctx) {
     ctx.renderRgbaSpanZoomed = FragmentRenderer<RgbaFloats>(true);
     ctx.renderIndexSpan = FragmentRenderer<Indices<float>>(false);
     ctx.renderIndexSpanZoomed = FragmentRenderer<Indices<float>>(true);
-    ctx.renderDepthSpan = FragmentRenderer<DepthElements<GL_UNSIGNED_INT>>(false);
-    ctx.renderDepthSpanZoomed = FragmentRenderer<DepthElements<GL_UNSIGNED_INT>>(true);
+    ctx.renderDepthSpan = FragmentRenderer<DepthElements<TYPE_DEPTH_LEVELS>>(false);
+    ctx.renderDepthSpanZoomed = FragmentRenderer<DepthElements<TYPE_DEPTH_LEVELS>>(true);
     ctx.renderStencilSpan = StencilRenderer<float>(false);
     ctx.renderStencilSpanZoomed = StencilRenderer<float>(true);
 }

@@ -2,6 +2,7 @@
 #include "pixel/span_pipeline.h"
 
 #include "core/protocol.h"
+#include "pixel/depth_words.h"
 #include "pixel/rectangles.h"
 #include "pixel/span_stages.h"
 
@@ -31,7 +32,6 @@ SpanProc ChooseTransferStage(GLenum format) {
     switch (format) {
         case GL_COLOR_INDEX: return TransferIndexSpan;
         case GL_STENCIL_INDEX: return TransferStencilSpan;
-        case GL_DEPTH_COMPONENT: return ChooseDepthTransferStage(GL_UNSIGNED_INT);
         default: return ChooseColorTransferStage(format);
     }
 }
@@ -113,7 +113,7 @@ private:
         add(ChooseUnpackStage(source, shrink));
         if (clamp) add(ClampUnpackedSpan);
         if (transfer && format == GL_DEPTH_COMPONENT)
-            return add(ChooseDepthTransferStage(source.type));
+            return add(ChooseDepthTransferStage(source.type, TYPE_DEPTH_LEVELS));
         if (transfer) return add(ChooseTransferStage(format));
         if (!expand || !ColorFormats::Has(format)) return;
         add(ChooseExpandStage(format, scaled));
@@ -132,6 +132,9 @@ private:
         else
             info.read = shrink ? ctx.readRgbaSpanZoomed : ctx.readRgbaSpan;
         if (!transfer) return;
+        if (format == GL_DEPTH_COMPONENT)
+            return add(ChooseDepthTransferStage(
+                TYPE_DEPTH_LEVELS, request.toMemory() ? dest.type : TYPE_DEPTH_LEVELS));
         if (format == GL_RGBA) add(NormalizeRgbaSpan);
         add(ChooseTransferStage(format));
     }

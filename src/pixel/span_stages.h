@@ -53,8 +53,9 @@ void ClearAlphaSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* 
 // ---- Pixel transfer. Colours come out expanded, clamped and in buffer units.
 
 SpanProc ChooseColorTransferStage(GLenum format);
-// Gives depth words, from elements of `type` as they are in memory or from the words of a read.
-SpanProc ChooseDepthTransferStage(GLenum type);
+// From a type in memory to the depth buffer's levels (TYPE_DEPTH_LEVELS), or from those to a type
+// or to themselves.
+SpanProc ChooseDepthTransferStage(GLenum from, GLenum to);
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
 // Gives colours unless the destination's format is GL_COLOR_INDEX.
 void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);

@@ -130,24 +130,27 @@ SpanProc ChooseColorTransferStage(GLenum format) {
         format, []<GLenum Format> { return TransferColorSpan<Format>; });
 }
 
-// From elements of `Type` (GL_UNSIGNED_INT: the depth words of a read) to depth words. Signed
-// values below 0 are clamped only after the transfer. A double holds a word's unit value closely
-// enough that a transfer which changes no depth gives back every word as it was.
-template <GLenum Type>
+// From elements of `From` to finished elements of `To`; either may be the depth buffer's levels.
+template <GLenum From, GLenum To>
 void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
-    constexpr double TO_UNIT =
-        Type == GL_FLOAT ? 1.0 : 1.0 / std::numeric_limits<ElementOf<Type>>::max();
     const double scale = ctx.state.pixel.depthScale, bias = ctx.state.pixel.depthBias;
-    const auto* from = static_cast<const DepthElement<Type>*>(in);
-    auto* to = static_cast<uint32_t*>(out);
-    for (int i = 0; i < info.width; i++) {
-        const double unit = Clamp(from[i] * TO_UNIT * scale + bias, 0.0, 1.0);  // NaN: 0
-        to[i] = uint32_t(unit * UINT32_MAX + 0.5);
-    }
+    const uint32_t levels = DepthLevels(ctx.depthBuffer);
+    const auto* from = static_cast<const DepthElement<From>*>(in);
+    auto* to = static_cast<DepthElement<To>*>(out);
+    for (int i = 0; i < info.width; i++)
+        to[i] = TransferDepth<From, To>(from[i], scale, bias, levels);
 }
 
-SpanProc ChooseDepthTransferStage(GLenum type) {
-    return DepthTypes::Pick(type, []<GLenum Type> { return TransferDepthSpan<Type>; });
+SpanProc ChooseDepthTransferStage(GLenum from, GLenum to) {
+    if (from == TYPE_DEPTH_LEVELS) {
+        if (to == TYPE_DEPTH_LEVELS) return TransferDepthSpan<TYPE_DEPTH_LEVELS, TYPE_DEPTH_LEVELS>;
+        return DepthTypes::Pick(to,
+                                []<GLenum To> { return TransferDepthSpan<TYPE_DEPTH_LEVELS, To>; });
+    }
+    return to == TYPE_DEPTH_LEVELS
+               ? DepthTypes::Pick(
+                     from, []<GLenum From> { return TransferDepthSpan<From, TYPE_DEPTH_LEVELS>; })
+               : nullptr;
 }
 
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {

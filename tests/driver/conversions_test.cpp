@@ -332,8 +332,9 @@ TEST(DepthPixels, ConvertOnceToTheNearestOnEveryRoad) {
                            (transfer ? " with a transfer" : "") + ", drawn " +
                            std::to_string(double(draw.values[i]));
                 };
-                // Neither the bias nor the copy may change a depth.
-                glPixelTransferf(GL_DEPTH_BIAS, transfer ? 1e-30f : 0);
+                // Neither the bias nor the copy may change a depth, but for the float of 0.
+                const float bias = transfer ? 1e-30f : 0;
+                glPixelTransferf(GL_DEPTH_BIAS, bias);
                 const int count = int(draw.values.size());
                 std::vector<GLuint> uints(count), ints(count);
                 std::vector<GLushort> ushorts(count);
@@ -351,10 +352,6 @@ TEST(DepthPixels, ConvertOnceToTheNearestOnEveryRoad) {
                 if (draw.type == GL_FLOAT) drawAs(AsType<GLfloat>(draw.values));
                 glRasterPos2i(0, 1);
                 glCopyPixels(0, 0, count, 1, GL_DEPTH);
-                // A transfer goes through GL's 32-bit form, which keeps a depth of 16 bits, and one
-                // of 24 bits as a 32-bit integer, exactly; not every other type from or to 24 bits.
-                const bool onlyWords = transfer && bits == 24;
-                if (onlyWords && draw.type != GL_UNSIGNED_INT) continue;
                 for (const int row : {0, 1}) {
                     glReadPixels(0, row, count, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                                  uints.data());
@@ -368,12 +365,13 @@ TEST(DepthPixels, ConvertOnceToTheNearestOnEveryRoad) {
                         const long double stored = std::nearbyint(unit * levels);
                         EXPECT_EQ(uints[i], GLuint(std::nearbyint(stored * WORD_MAX / levels)))
                             << at(i) << ", row " << row;
-                        if (onlyWords) continue;
-                        EXPECT_EQ(ints[i], GLint(std::floor(stored * WORD_MAX / levels / 2)))
+                        const uint64_t whole = uint64_t(stored) * 4294967295u;
+                        EXPECT_EQ(ints[i], GLint(whole / (2 * uint64_t(levels))))
                             << at(i) << ", row " << row;
                         EXPECT_EQ(ushorts[i], GLushort(std::nearbyint(stored * 65535 / levels)))
                             << at(i) << ", row " << row;
-                        EXPECT_EQ(floats[i], float(stored / levels)) << at(i) << ", row " << row;
+                        EXPECT_EQ(floats[i], float(stored / levels + bias))
+                            << at(i) << ", row " << row;
                     }
                 }
             }
