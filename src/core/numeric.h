@@ -76,28 +76,32 @@ struct Scaled {
 };
 
 // For a magnitude below 1, so that the shift is at least 24.
-constexpr Scaled ScaleMagnitude(uint32_t bits) {
+constexpr Scaled ScaleMagnitude(uint32_t bits, uint32_t max = UINT32_MAX) {
     constexpr int MANTISSA_BITS = 23, EXPONENT_BIAS = 127;
     constexpr uint32_t MANTISSA = (1u << MANTISSA_BITS) - 1;
     const int exponent = int(bits >> MANTISSA_BITS);
     const uint64_t mantissa = exponent ? (bits & MANTISSA) | (MANTISSA + 1) : bits;
-    return {mantissa * UINT32_MAX, EXPONENT_BIAS + MANTISSA_BITS - Max(exponent, 1)};
+    return {mantissa * max, EXPONENT_BIAS + MANTISSA_BITS - Max(exponent, 1)};
 }
 
 }  // namespace unit_detail
 
-// The nearest integer to value x (2^32 - 1), ties to even.
-constexpr uint32_t UnitToUnsigned(float value) {
+// The nearest integer to value x `max`, ties to even: a value from 0 to 1 as one of the levels
+// 0 to `max`.
+constexpr uint32_t UnitToLevel(float value, uint32_t max) {
     using namespace unit_detail;
     const uint32_t bits = FloatBits(value);
     if ((bits & FLOAT_SIGN) || bits > INFINITY_BITS) return 0;
-    if (bits >= ONE_BITS) return UINT32_MAX;
-    const auto [product, shift] = ScaleMagnitude(bits);
+    if (bits >= ONE_BITS) return max;
+    const auto [product, shift] = ScaleMagnitude(bits, max);
     if (shift > 56) return 0;  // the product is below 2^56, so this is below one half
     const uint64_t below = product >> shift, rest = product - (below << shift);
     const uint64_t half = uint64_t(1) << (shift - 1);
     return uint32_t(below + (rest > half || (rest == half && (below & 1)) ? 1 : 0));
 }
+
+// The nearest integer to value x (2^32 - 1), ties to even.
+constexpr uint32_t UnitToUnsigned(float value) { return UnitToLevel(value, UINT32_MAX); }
 
 // The integer nearest to ((2^32 - 1) x value - 1) / 2, halves up: value x (2^32 - 1) / 2 rounded
 // down.
@@ -117,6 +121,16 @@ constexpr int32_t UnitToInt(float value) {
 
 // c / (2^32 - 1), so that the largest integer is exactly 1.
 constexpr float UnsignedToUnit(uint32_t c) { return float(c / double(UINT32_MAX)); }
+
+// (2c + 1) / (2^32 - 1): GL's mapping of the signed integers onto -1 to 1, for every colour or
+// normal given as GLint. Twice c plus one is exact in a double.
+constexpr float SignedToUnit(int32_t c) { return float((2 * double(c) + 1) / UINT32_MAX); }
+
+// The nearest integer to value x to / from, for an odd `from`, which leaves no ties: a level of
+// one integer scale as a level of another, exactly.
+constexpr uint32_t Rescale(uint32_t value, uint32_t from, uint32_t to) {
+    return uint32_t((uint64_t(value) * to + (from - 1) / 2) / from);
+}
 
 // `multiple` is a power of two.
 template <class T>

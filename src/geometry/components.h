@@ -35,10 +35,11 @@ template <class T>
 constexpr float NormalizedComponent(T c) {
     if constexpr (std::is_floating_point_v<T>) {
         return float(c);
+    } else if constexpr (std::is_same_v<T, GLint>) {
+        return RoundToFloat(SignedToUnit(c));
     } else if constexpr (std::is_signed_v<T>) {
-        using Exact = std::conditional_t<std::is_same_v<T, GLint>, double, float>;
-        return RoundToFloat(
-            float((2 * Exact(c) + 1) / std::numeric_limits<std::make_unsigned_t<T>>::max()));
+        return RoundToFloat((2 * float(c) + 1) /
+                            std::numeric_limits<std::make_unsigned_t<T>>::max());
     } else if constexpr (std::is_same_v<T, GLubyte>) {
         return UBYTE_COMPONENTS[c];
     } else if constexpr (std::is_same_v<T, GLushort>) {

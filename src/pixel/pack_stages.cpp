@@ -158,6 +158,7 @@ void ClampSignedSpan(GLContext&, const SpanInfo& info, const void* in, void* out
 
 SpanProc ChoosePackStage(const ImageSide& dest) {
     if (dest.type == GL_BITMAP) return PackBitmapSpan;
+    if (dest.format == GL_DEPTH_COMPONENT) return nullptr;  // finished by the read or transfer
     if (IndexFormats::Has(dest.format))
         return IntegerTypes::Pick(dest.type, []<GLenum Type> { return PackIndexSpan<Type>; });
     const auto member = []<GLenum Type> { return PackColorSpan<Type>; };

@@ -1,4 +1,5 @@
 // The read procedures: one row of the colour, depth or stencil buffer into a span.
+#include "pixel/depth_words.h"
 #include "pixel/span_stages.h"
 
 namespace kestrel {
@@ -39,18 +40,22 @@ void ReadIndexSpan(GLContext& ctx, SpanInfo& info, void* out) {
     ReadEach<float, Zoomed>(info, out, [&](int x, int y) { return FetchColor(ctx, x, y).r; });
 }
 
-// A stored depth as a value from 0 to 1.
-struct DepthToUnit {
-    DepthBuffer& buffer;
-    double toUnit = 1.0 / (buffer.maxDepth >> buffer.depthShift);
-
-    float operator()(int x, int y) const { return float(FetchDepth(buffer, x, y) * toUnit); }
-};
+// Finished elements of `Type`, or the stored levels for TYPE_DEPTH_LEVELS.
+template <GLenum Type, bool Zoomed>
+void ReadDepthElements(GLContext& ctx, SpanInfo& info, void* out) {
+    DepthBuffer& buffer = ctx.depthBuffer;
+    const uint32_t levels = DepthLevels(buffer);
+    ReadEach<DepthElement<Type>, Zoomed>(info, out, [&](int x, int y) {
+        const uint32_t level = FetchDepth(buffer, x, y);
+        if constexpr (Type == TYPE_DEPTH_LEVELS)
+            return level;
+        else
+            return LevelToElement<Type>(level, levels);
+    });
+}
 
 template <bool Zoomed>
-void ReadDepthSpan(GLContext& ctx, SpanInfo& info, void* out) {
-    ReadEach<float, Zoomed>(info, out, DepthToUnit{ctx.depthBuffer});
-}
+constexpr ReadSpanProc ReadDepthSpan = ReadDepthElements<TYPE_DEPTH_LEVELS, Zoomed>;
 
 template <bool Zoomed>
 void ReadStencilSpan(GLContext& ctx, SpanInfo& info, void* out) {
@@ -79,11 +84,8 @@ void ReadByteSpan(GLContext& ctx, SpanInfo& info, void* out) {
 
 }  // namespace
 
-// The values of the depth read and the unsigned-int pack in one step, so that a depth gives the
-// same integer whether or not a pixel transfer is set.
-void ReadDepthUintSpan(GLContext& ctx, SpanInfo& info, void* out) {
-    const DepthToUnit depth{ctx.depthBuffer};
-    ReadEach<uint32_t, false>(info, out, [&](int x, int y) { return UnitToUnsigned(depth(x, y)); });
+ReadSpanProc ChooseDepthReader(GLenum type) {
+    return DepthTypes::Pick(type, []<GLenum Type> { return ReadDepthElements<Type, false>; });
 }
 
 ReadSpanProc ChooseByteReader(const GLContext& ctx, GLenum format) {

@@ -1,6 +1,7 @@
 // The render procedures: a finished span into fragments, or stencil values, over its zoomed rows.
 #include <cmath>
 
+#include "pixel/depth_words.h"
 #include "pixel/rectangles.h"
 #include "pixel/span_stages.h"
 
@@ -45,20 +46,17 @@ struct Indices {
     }
 };
 
-struct DepthFloats {
-    // A float stands for every number that rounds to it. Truncating the largest of them lets a
-    // depth that was read from the buffer come back as the value that it was.
+// At the level of the buffer nearest to the depth; TYPE_DEPTH_LEVELS are the levels themselves.
+template <GLenum Type>
+struct DepthElements {
     static void Load(const GLContext& ctx, const void* span, int i, Fragment& fragment) {
-        const float depth = static_cast<const float*>(span)[i];
-        const double largest = (double(depth) + FloatFromBits(FloatBits(depth) + 1)) / 2;
-        const uint32_t max = ctx.depthBuffer.maxDepth;
-        fragment.z = Min(TruncateToUnsigned(largest * max), max);
-    }
-};
-
-struct DepthWords {
-    static void Load(const GLContext& ctx, const void* span, int i, Fragment& fragment) {
-        fragment.z = Min(static_cast<const uint32_t*>(span)[i], ctx.depthBuffer.maxDepth);
+        const DepthBuffer& buffer = ctx.depthBuffer;
+        const auto value = static_cast<const DepthElement<Type>*>(span)[i];
+        if constexpr (Type == TYPE_DEPTH_LEVELS)
+            fragment.z = LevelToWindowDepth(buffer, value);
+        else
+            fragment.z =
+                LevelToWindowDepth(buffer, ElementToLevel<Type>(value, DepthLevels(buffer)));
     }
 };
 
@@ -151,6 +149,12 @@ RenderSpanProc ChooseElementRenderer(GLContext& ctx, const ImageSide& source, bo
     const GLenum format = source.format;
     const bool plainIndex = format == GL_COLOR_INDEX && !lookups.indexTransfer;
     const bool plainStencil = format == GL_STENCIL_INDEX && !lookups.stencilTransfer;
+    if (format == GL_DEPTH_COMPONENT) {
+        if (lookups.depthTransfer) return nullptr;
+        return DepthTypes::Pick(source.type, [zoomed]<GLenum Type> {
+            return FragmentRenderer<DepthElements<Type>>(zoomed);
+        });
+    }
     switch (source.type) {
         case GL_UNSIGNED_BYTE:
             if (format == GL_RGB)
@@ -164,10 +168,7 @@ RenderSpanProc ChooseElementRenderer(GLContext& ctx, const ImageSide& source, bo
             if (plainIndex) return FragmentRenderer<Indices<uint16_t>>(zoomed);
             return plainStencil ? StencilRenderer<uint16_t>(zoomed) : nullptr;
         case GL_UNSIGNED_INT:
-            if (plainIndex) return FragmentRenderer<Indices<uint32_t>>(zoomed);
-            if (format == GL_DEPTH_COMPONENT && !lookups.depthTransfer)
-                return FragmentRenderer<DepthWords>(zoomed);
-            return nullptr;
+            return plainIndex ? FragmentRenderer<Indices<uint32_t>>(zoomed) : nullptr;
         default: return nullptr;
     }
 }
@@ -177,8 +178,8 @@ void InstallRenderSpanProcs(GLContext& ctx) {
     ctx.renderRgbaSpanZoomed = FragmentRenderer<RgbaFloats>(true);
     ctx.renderIndexSpan = FragmentRenderer<Indices<float>>(false);
     ctx.renderIndexSpanZoomed = FragmentRenderer<Indices<float>>(true);
-    ctx.renderDepthSpan = FragmentRenderer<DepthFloats>(false);
-    ctx.renderDepthSpanZoomed = FragmentRenderer<DepthFloats>(true);
+    ctx.renderDepthSpan = FragmentRenderer<DepthElements<TYPE_DEPTH_LEVELS>>(false);
+    ctx.renderDepthSpanZoomed = FragmentRenderer<DepthElements<TYPE_DEPTH_LEVELS>>(true);
     ctx.renderStencilSpan = StencilRenderer<float>(false);
     ctx.renderStencilSpanZoomed = StencilRenderer<float>(true);
 }

@@ -11,6 +11,10 @@ inline constexpr GLenum FORMAT_TWO_COMPONENT = 1;
 // The chip's 16-bit texels, as destination types; never accepted from a client.
 enum : GLenum { TYPE_TEXEL_565, TYPE_TEXEL_X555, TYPE_TEXEL_1555, TYPE_TEXEL_4444 };
 
+// The depth buffer's own levels, as the type of the depth spans between the frame buffer and a
+// transfer; never accepted from a client.
+inline constexpr GLenum TYPE_DEPTH_LEVELS = TYPE_TEXEL_4444 + 1;
+
 inline constexpr int MAX_CHAIN_LENGTH = 13;
 
 // One stage of a chain: converts the info's `width` pixels. Between stages, a component, index or

@@ -2,6 +2,7 @@
 #include "pixel/span_pipeline.h"
 
 #include "core/protocol.h"
+#include "pixel/depth_words.h"
 #include "pixel/rectangles.h"
 #include "pixel/span_stages.h"
 
@@ -31,7 +32,6 @@ SpanProc ChooseTransferStage(GLenum format) {
     switch (format) {
         case GL_COLOR_INDEX: return TransferIndexSpan;
         case GL_STENCIL_INDEX: return TransferStencilSpan;
-        case GL_DEPTH_COMPONENT: return TransferDepthSpan;
         default: return ChooseColorTransferStage(format);
     }
 }
@@ -53,7 +53,9 @@ public:
         scaled = info.scaled || transfer || !request.fromMemory();
         const bool mayLeaveRange = SignedTypes::Has(source.type) || source.type == GL_FLOAT ||
                                    PackedTypes::Has(source.type);
-        clamp = request.fromMemory() && mayLeaveRange && !IndexFormats::Has(format) && !transfer;
+        // Depths are clamped as they become levels, or after their transfer.
+        clamp = request.fromMemory() && mayLeaveRange && !IndexFormats::Has(format) &&
+                format != GL_DEPTH_COMPONENT && !transfer;
     }
 
     void build() {
@@ -94,8 +96,8 @@ private:
 
     bool pickElementReader() {
         if (request.fromMemory() || !request.toMemory() || transfer) return false;
-        if (format == GL_DEPTH_COMPONENT && dest.type == GL_UNSIGNED_INT)
-            info.read = ReadDepthUintSpan;
+        if (format == GL_DEPTH_COMPONENT)
+            info.read = ChooseDepthReader(dest.type);
         else if (format == GL_RGBA && dest.type == GL_UNSIGNED_BYTE)
             info.read = ChooseByteReader(ctx, dest.format);
         else
@@ -110,6 +112,8 @@ private:
         add(ChooseGatherStage(source, shrink));
         add(ChooseUnpackStage(source, shrink));
         if (clamp) add(ClampUnpackedSpan);
+        if (transfer && format == GL_DEPTH_COMPONENT)
+            return add(ChooseDepthTransferStage(source.type, TYPE_DEPTH_LEVELS));
         if (transfer) return add(ChooseTransferStage(format));
         if (!expand || !ColorFormats::Has(format)) return;
         add(ChooseExpandStage(format, scaled));
@@ -128,6 +132,9 @@ private:
         else
             info.read = shrink ? ctx.readRgbaSpanZoomed : ctx.readRgbaSpan;
         if (!transfer) return;
+        if (format == GL_DEPTH_COMPONENT)
+            return add(ChooseDepthTransferStage(
+                TYPE_DEPTH_LEVELS, request.toMemory() ? dest.type : TYPE_DEPTH_LEVELS));
         if (format == GL_RGBA) add(NormalizeRgbaSpan);
         add(ChooseTransferStage(format));
     }

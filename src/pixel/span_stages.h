@@ -53,7 +53,9 @@ void ClearAlphaSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* 
 // ---- Pixel transfer. Colours come out expanded, clamped and in buffer units.
 
 SpanProc ChooseColorTransferStage(GLenum format);
-void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
+// From a type in memory to the depth buffer's levels (TYPE_DEPTH_LEVELS), or from those to a type
+// or to themselves.
+SpanProc ChooseDepthTransferStage(GLenum from, GLenum to);
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
 // Gives colours unless the destination's format is GL_COLOR_INDEX.
 void TransferIndexSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out);
@@ -84,7 +86,7 @@ void InstallReadSpanProcs(GLContext& ctx);
 void InstallRenderSpanProcs(GLContext& ctx);
 
 // Read procedures that yield finished elements, for reading without transfer.
-void ReadDepthUintSpan(GLContext& ctx, SpanInfo& info, void* out);
+ReadSpanProc ChooseDepthReader(GLenum type);
 ReadSpanProc ChooseByteReader(const GLContext& ctx, GLenum format);
 
 // A render procedure that takes unsigned elements as the client has them, with its lookup made

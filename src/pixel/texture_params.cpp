@@ -10,7 +10,7 @@ namespace {
 constexpr int NOT_A_PARAMETER = -1;
 
 float ClampToUnit(GLfloat value) { return Clamp(value, 0.0f, 1.0f); }
-float ClampToUnit(GLint value) { return ClampToUnit(IntegerColorToFloat(value)); }
+float ClampToUnit(GLint value) { return ClampToUnit(SignedToUnit(value)); }
 
 template <class T>
 Color ClampColor(const T* values) {

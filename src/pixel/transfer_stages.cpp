@@ -1,6 +1,8 @@
 // Pixel transfer: scale and bias, shift and offset and the maps, on spans and folded into lookups.
 #include <cmath>
+#include <limits>
 
+#include "pixel/depth_words.h"
 #include "pixel/span_stages.h"
 
 namespace kestrel {
@@ -128,11 +130,27 @@ SpanProc ChooseColorTransferStage(GLenum format) {
         format, []<GLenum Format> { return TransferColorSpan<Format>; });
 }
 
+// From elements of `From` to finished elements of `To`; either may be the depth buffer's levels.
+template <GLenum From, GLenum To>
 void TransferDepthSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {
     const double scale = ctx.state.pixel.depthScale, bias = ctx.state.pixel.depthBias;
-    const auto* from = static_cast<const float*>(in);
-    auto* to = static_cast<float*>(out);
-    for (int i = 0; i < info.width; i++) to[i] = float(Clamp(from[i] * scale + bias, 0.0, 1.0));
+    const uint32_t levels = DepthLevels(ctx.depthBuffer);
+    const auto* from = static_cast<const DepthElement<From>*>(in);
+    auto* to = static_cast<DepthElement<To>*>(out);
+    for (int i = 0; i < info.width; i++)
+        to[i] = TransferDepth<From, To>(from[i], scale, bias, levels);
+}
+
+SpanProc ChooseDepthTransferStage(GLenum from, GLenum to) {
+    if (from == TYPE_DEPTH_LEVELS) {
+        if (to == TYPE_DEPTH_LEVELS) return TransferDepthSpan<TYPE_DEPTH_LEVELS, TYPE_DEPTH_LEVELS>;
+        return DepthTypes::Pick(to,
+                                []<GLenum To> { return TransferDepthSpan<TYPE_DEPTH_LEVELS, To>; });
+    }
+    return to == TYPE_DEPTH_LEVELS
+               ? DepthTypes::Pick(
+                     from, []<GLenum From> { return TransferDepthSpan<From, TYPE_DEPTH_LEVELS>; })
+               : nullptr;
 }
 
 void TransferStencilSpan(GLContext& ctx, const SpanInfo& info, const void* in, void* out) {

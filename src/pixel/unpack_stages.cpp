@@ -147,6 +147,8 @@ SpanProc ChooseRealignDestStage(const ImageSide& dest) {
 
 SpanProc ChooseUnpackStage(const ImageSide& source, bool shrink) {
     if (source.type == GL_BITMAP) return shrink ? UnpackBitmapSpan<true> : UnpackBitmapSpan<false>;
+    // The render and transfer stages of depths take the elements as they are.
+    if (source.format == GL_DEPTH_COMPONENT) return nullptr;
     if (IndexFormats::Has(source.format))
         return IntegerTypes::Pick(source.type, []<GLenum Type> { return UnpackIndexSpan<Type>; });
     const auto member = []<GLenum Type> { return UnpackColorSpan<Type>; };

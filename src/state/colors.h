@@ -11,12 +11,10 @@ inline Color ColorFromValues(const GLfloat* values) {
     return {values[0], values[1], values[2], values[3]};
 }
 
-// The range of the integers maps to -1 to 1.
-constexpr float IntegerColorToFloat(GLint value) { return float(value) * 0x1p-31f; }
-
+// The range of the integers maps to -1 to 1, as for glColor4iv.
 inline Color ColorFromValues(const GLint* values) {
-    return {IntegerColorToFloat(values[0]), IntegerColorToFloat(values[1]),
-            IntegerColorToFloat(values[2]), IntegerColorToFloat(values[3])};
+    return {SignedToUnit(values[0]), SignedToUnit(values[1]), SignedToUnit(values[2]),
+            SignedToUnit(values[3])};
 }
 
 inline Color ClampChannels(const Color& c, float low, float high) {

@@ -103,6 +103,65 @@ TEST(ColorQueries, SaturateAndSpanTheIntegers) {
     EXPECT_EQ(got, (std::array{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
 }
 
+struct IntegerColorParameter {
+    const char* name;
+    int count;
+    bool clamped;
+    void (*set)(const GLint*);
+    void (*get)(GLfloat*);
+};
+
+const IntegerColorParameter INTEGER_COLOR_PARAMETERS[] = {
+    {"glColor4iv", 4, false, [](const GLint* c) { glColor4iv(c); },
+     [](GLfloat* c) { glGetFloatv(GL_CURRENT_COLOR, c); }},
+    {"glLightiv", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_DIFFUSE, c); },
+     [](GLfloat* c) { glGetLightfv(GL_LIGHT2, GL_DIFFUSE, c); }},
+    {"glMaterialiv", 4, false, [](const GLint* c) { glMaterialiv(GL_FRONT, GL_AMBIENT, c); },
+     [](GLfloat* c) { glGetMaterialfv(GL_FRONT, GL_AMBIENT, c); }},
+    {"glLightModeliv", 4, false, [](const GLint* c) { glLightModeliv(GL_LIGHT_MODEL_AMBIENT, c); },
+     [](GLfloat* c) { glGetFloatv(GL_LIGHT_MODEL_AMBIENT, c); }},
+    {"glFogiv", 4, true, [](const GLint* c) { glFogiv(GL_FOG_COLOR, c); },
+     [](GLfloat* c) { glGetFloatv(GL_FOG_COLOR, c); }},
+    {"glTexEnviv", 4, true,
+     [](const GLint* c) { glTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); },
+     [](GLfloat* c) { glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, c); }},
+    {"glTexParameteriv border", 4, true,
+     [](const GLint* c) { glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); },
+     [](GLfloat* c) { glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, c); }},
+    {"glTexParameteriv priority", 1, true,
+     [](const GLint* c) { glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, c); },
+     [](GLfloat* c) { glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, c); }},
+};
+
+TEST(IntegerColorParameters, MapAsIntegerColoursDo) {
+    GlWindow window;
+    const std::array<GLint, 4> colors[] = {
+        {0, -1, 1000, INT_MAX}, {INT_MIN, 123456789, -1000, 1}, {1 << 30, -(1 << 30), 7, -7}};
+    for (const IntegerColorParameter& parameter : INTEGER_COLOR_PARAMETERS) {
+        for (const bool inList : {false, true}) {
+            for (const auto& color : colors) {
+                if (inList) glNewList(1, GL_COMPILE);
+                parameter.set(color.data());
+                if (inList) {
+                    glEndList();
+                    glCallList(1);
+                }
+                GLfloat got[4];
+                parameter.get(got);
+                for (int i = 0; i < parameter.count; i++) {
+                    // (2c + 1) / (2^32 - 1), which long double holds exactly enough.
+                    float unit = float((2.0L * color[i] + 1) / 4294967295.0L);
+                    if (parameter.clamped) unit = std::clamp(unit, 0.0f, 1.0f);
+                    EXPECT_FLOAT_EQ(got[i], unit)
+                        << parameter.name << (inList ? " in a list" : "") << " of " << color[i];
+                }
+            }
+        }
+    }
+    glDeleteLists(1, 1);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Unsigned-int components `apart` below and above the middle between two colour levels.
 struct LevelCase {
     GLuint component;
@@ -214,11 +273,110 @@ TEST(DepthReads, GiveOneIntegerWithOrWithoutATransfer) {
             glPixelTransferf(GL_DEPTH_BIAS, 1);
             glReadPixels(2, 1, 1, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &biased);
             glPixelTransferf(GL_DEPTH_BIAS, 0);
-            EXPECT_EQ(plain, UnsignedOf(unit)) << bits << " bits, depth " << depth;
+            // The float is the nearest to the stored level, which gives the integer exactly.
+            const long double levels = std::ldexp(1.0L, bits) - 1;
+            const long double level = std::nearbyint(unit * levels);
+            EXPECT_EQ(plain, GLuint(std::nearbyint(level * 4294967295.0L / levels)))
+                << bits << " bits, depth " << depth;
             EXPECT_EQ(transferred, plain) << bits << " bits, depth " << depth;
             EXPECT_EQ(biased, UINT_MAX) << bits << " bits, depth " << depth;
             EXPECT_TRUE(depth < 1 || plain == UINT_MAX) << bits << " bits: " << plain;
         }
+    }
+}
+
+// Integer depths against a buffer of 2^bits - 1 levels, by GL's rules worked out in long double,
+// which holds every product here exactly: a value v of a type with `max` levels stands for v / max
+// (a signed one for v / (2^(n - 1) - 1), nothing below 0), and each conversion takes the nearest.
+constexpr long double WORD_MAX = 4294967295.0L;
+
+struct DepthDraw {
+    GLenum type;
+    long double max;  // the value that stands for 1.0
+    std::vector<long double> values;
+};
+
+template <class T>
+std::vector<T> AsType(const std::vector<long double>& values) {
+    return std::vector<T>(values.begin(), values.end());
+}
+
+TEST(DepthPixels, ConvertOnceToTheNearestOnEveryRoad) {
+    for (const int bits : {16, 24}) {
+        const long double levels = std::ldexp(1.0L, bits) - 1;
+        // Words just below and above the middle between two levels, and the ends.
+        std::vector<long double> words = {0, 1, 0x00010000, 0x80000000, 0xFFFF0000, 0xFFFFFFFF};
+        for (const long double level : {0.0L, 1.0L, 255.0L, levels / 2 - 0.5L, levels - 1}) {
+            const long double middle = std::floor((2 * level + 1) * WORD_MAX / (2 * levels));
+            words.insert(words.end(), {middle, middle + 1});
+        }
+        const DepthDraw draws[] = {
+            {GL_UNSIGNED_INT, WORD_MAX, words},
+            {GL_UNSIGNED_SHORT, 65535, {0, 1, 127, 128, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF}},
+            {GL_UNSIGNED_BYTE, 255, {0, 1, 127, 128, 254, 255}},
+            {GL_INT, 2147483647, {-2147483648.0L, -1, 0, 1, 0x40000000, 2147483647}},
+            {GL_SHORT, 32767, {-32768, -1, 0, 1, 16384, 32767}},
+            {GL_BYTE, 127, {-128, -1, 0, 1, 64, 127}},
+            {GL_FLOAT, 1, {-1, 0, 0x1p-24L, 0.25L, 0.5L, 0.75L, 1 - 0x1p-24L, 1, 2}},
+        };
+        const int width = int(words.size());
+        GlWindow window({.width = width, .height = 2, .depthBits = bits});
+        PixelOrtho(window);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+
+        for (const DepthDraw& draw : draws) {
+            for (const bool transfer : {false, true}) {
+                const auto at = [&](int i) {
+                    return std::to_string(bits) + " bits, type " + std::to_string(draw.type) +
+                           (transfer ? " with a transfer" : "") + ", drawn " +
+                           std::to_string(double(draw.values[i]));
+                };
+                // Neither the bias nor the copy may change a depth, but for the float of 0.
+                const float bias = transfer ? 1e-30f : 0;
+                glPixelTransferf(GL_DEPTH_BIAS, bias);
+                const int count = int(draw.values.size());
+                std::vector<GLuint> uints(count), ints(count);
+                std::vector<GLushort> ushorts(count);
+                std::vector<GLfloat> floats(count);
+                glRasterPos2i(0, 0);
+                const auto drawAs = [&](auto values) {
+                    glDrawPixels(count, 1, GL_DEPTH_COMPONENT, draw.type, values.data());
+                };
+                if (draw.type == GL_UNSIGNED_INT) drawAs(AsType<GLuint>(draw.values));
+                if (draw.type == GL_UNSIGNED_SHORT) drawAs(AsType<GLushort>(draw.values));
+                if (draw.type == GL_UNSIGNED_BYTE) drawAs(AsType<GLubyte>(draw.values));
+                if (draw.type == GL_INT) drawAs(AsType<GLint>(draw.values));
+                if (draw.type == GL_SHORT) drawAs(AsType<GLshort>(draw.values));
+                if (draw.type == GL_BYTE) drawAs(AsType<GLbyte>(draw.values));
+                if (draw.type == GL_FLOAT) drawAs(AsType<GLfloat>(draw.values));
+                glRasterPos2i(0, 1);
+                glCopyPixels(0, 0, count, 1, GL_DEPTH);
+                for (const int row : {0, 1}) {
+                    glReadPixels(0, row, count, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                                 uints.data());
+                    glReadPixels(0, row, count, 1, GL_DEPTH_COMPONENT, GL_INT, ints.data());
+                    glReadPixels(0, row, count, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                                 ushorts.data());
+                    glReadPixels(0, row, count, 1, GL_DEPTH_COMPONENT, GL_FLOAT, floats.data());
+                    for (int i = 0; i < count; i++) {
+                        const long double unit =
+                            std::clamp(std::max(draw.values[i], 0.0L) / draw.max, 0.0L, 1.0L);
+                        const long double stored = std::nearbyint(unit * levels);
+                        EXPECT_EQ(uints[i], GLuint(std::nearbyint(stored * WORD_MAX / levels)))
+                            << at(i) << ", row " << row;
+                        const uint64_t whole = uint64_t(stored) * 4294967295u;
+                        EXPECT_EQ(ints[i], GLint(whole / (2 * uint64_t(levels))))
+                            << at(i) << ", row " << row;
+                        EXPECT_EQ(ushorts[i], GLushort(std::nearbyint(stored * 65535 / levels)))
+                            << at(i) << ", row " << row;
+                        EXPECT_EQ(floats[i], float(stored / levels + bias))
+                            << at(i) << ", row " << row;
+                    }
+                }
+            }
+        }
+        glPixelTransferf(GL_DEPTH_BIAS, 0);
     }
 }
 

@@ -96,7 +96,8 @@ TEST(TextureObjects, ColorsAreClampedAndEyePlanesTransformed) {
     std::array<float, 4> values;
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, color);
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, values.data());
-    EXPECT_EQ(values, (std::array{0.f, 0.5f, 1.f, 0.f}));
+    // An integer c stands for (2c + 1) / (2^32 - 1), so 0 is a little above 0.
+    EXPECT_EQ(values, (std::array{0.f, 0.5f, 1.f, float(1 / 4294967295.0)}));
     glTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, color);
     glGetTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, values.data());
     EXPECT_EQ(values[0], 0);
