@@ -54,6 +54,33 @@ constexpr const char* VARIATION_NAMES[VARIATIONS] = {
     "",          ", lighting toggled", ", colour material toggled", ", texture off",
     ", fog off", ", flat shading"};
 
+// Besides, the fragment operations that a second pass may change, on either rasterizer: they decide
+// what becomes of a fragment, never which fragments there are. Logic operations, colour masks and
+// stencil operations are changed only where the scene is drawn in software already, as the chip
+// has none of them.
+enum FragmentChange {
+    SAME_OPERATIONS,
+    ALPHA_TEST_PASSING,
+    DITHER_TOGGLED,
+    SCISSOR_WHOLE,
+    LOGIC_OP_CLEAR,
+    COLOR_MASK_RGB,
+    STENCIL_INCREMENTED,
+    FRAGMENT_CHANGES
+};
+constexpr const char* FRAGMENT_CHANGE_NAMES[FRAGMENT_CHANGES] = {"",
+                                                                 ", passing alpha test",
+                                                                 ", dither toggled",
+                                                                 ", scissor round the window",
+                                                                 ", logic operation GL_CLEAR",
+                                                                 ", colour mask without alpha",
+                                                                 ", stencil incremented"};
+
+struct SecondPass {
+    Variation state;
+    FragmentChange fragments;
+};
+
 // Each attribute in the type it is handed over in, one element after another.
 struct Attribute {
     GLenum type = 0;  // 0 when the array is not used
@@ -204,9 +231,17 @@ public:
     }
 
     // Without texturing, points and lines go from software to the chip, which draws them otherwise.
-    Variation PickVariation(const Scene& s) {
+    // With the scissor test on, the chip no longer cuts wide points and lines at the viewport, as
+    // the README says.
+    SecondPass PickSecondPass(const Scene& s) {
         const Variation variation = Variation(Below(VARIATIONS));
-        return variation == TEXTURE_OFF && !s.software ? SAME_STATE : variation;
+        const FragmentChange change = FragmentChange(Below(FRAGMENT_CHANGES));
+        const bool wideOnChip = !s.software && s.viewport && (s.pointsLarge || s.linesWide);
+        const bool softwareOnly = change >= LOGIC_OP_CLEAR;
+        return {variation == TEXTURE_OFF && !s.software ? SAME_STATE : variation,
+                (softwareOnly && !s.software) || (change == SCISSOR_WHOLE && wideOnChip)
+                    ? SAME_OPERATIONS
+                    : change};
     }
 
 private:
@@ -439,13 +474,32 @@ void SetState(const Scene& s) {
     }
 }
 
-void Vary(Variation variation, const Scene& s) {
+void Vary(SecondPass pass, const Scene& s) {
+    const Variation variation = pass.state;
     if (variation == LIGHTING_TOGGLED) (s.lighting ? glDisable : glEnable)(GL_LIGHTING);
     if (variation == COLOR_MATERIAL_TOGGLED)
         (s.colorMaterial ? glDisable : glEnable)(GL_COLOR_MATERIAL);
     if (variation == TEXTURE_OFF) glDisable(GL_TEXTURE_2D);
     if (variation == FOG_OFF) glDisable(GL_FOG);
     if (variation == FLAT_SHADING) glShadeModel(GL_FLAT);
+    switch (pass.fragments) {
+        case ALPHA_TEST_PASSING:
+            glEnable(GL_ALPHA_TEST);
+            glAlphaFunc(GL_GEQUAL, 0);
+            break;
+        case DITHER_TOGGLED: (glIsEnabled(GL_DITHER) ? glDisable : glEnable)(GL_DITHER); break;
+        case SCISSOR_WHOLE:
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, s.size, s.size);
+            break;
+        case LOGIC_OP_CLEAR:  // black, as the blending would give
+            glEnable(GL_COLOR_LOGIC_OP);
+            glLogicOp(GL_CLEAR);
+            break;
+        case COLOR_MASK_RGB: glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE); break;
+        case STENCIL_INCREMENTED: glStencilOp(GL_INCR, GL_INCR, GL_INCR); break;
+        default: break;
+    }
 }
 
 struct Buffers {
@@ -537,7 +591,7 @@ protected:
 
     // The scene by glDrawArrays under the usual word, and over it by `road` under the word of the
     // test, under GL_EQUAL, blending to black.
-    void CountMisses(const Scene& s, Road road, Variation variation, const Buffers& first,
+    void CountMisses(const Scene& s, Road road, SecondPass pass, const Buffers& first,
                      Differences& d) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         EXPECT_TRUE(RunsUnder(USUAL_WORD, [&] { Draw(s, ARRAYS); }));
@@ -549,7 +603,7 @@ protected:
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ZERO, GL_ZERO);
-        Vary(variation, s);
+        Vary(pass, s);
         EXPECT_TRUE(RunsUnder(GetParam(), [&] { Draw(s, road); }));
         glPopAttrib();
         const Image second = Image::ReadPixels(0, 0, s.size, s.size);
@@ -561,7 +615,7 @@ protected:
         }
     }
 
-    void Compare(const Scene& s, Variation variation) {
+    void Compare(const Scene& s, SecondPass pass) {
         SetState(s);
         // Every road under every word is measured against glDrawArrays under the usual word.
         const Buffers expected = DrawAlone(s, ARRAYS, USUAL_WORD);
@@ -578,12 +632,13 @@ protected:
             const Buffers got = DrawAlone(s, Road(road), GetParam());
             d.CountBuffers(got, expected);
             prepare();
-            CountMisses(s, Road(road), variation, expected, d);
+            CountMisses(s, Road(road), pass, expected, d);
             prepare();
             const std::vector<GLfloat> other = Feedback(s, Road(road), GetParam());
             d.CompareFeedback(other, fed);
             EXPECT_FALSE(d.Any()) << "control word 0x" << std::hex << GetParam() << std::dec << ", "
-                                  << s.description << VARIATION_NAMES[variation] << ", "
+                                  << s.description << VARIATION_NAMES[pass.state]
+                                  << FRAGMENT_CHANGE_NAMES[pass.fragments] << ", "
                                   << ROAD_NAMES[road] << ": " << d;
         }
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << s.description;
@@ -593,7 +648,7 @@ protected:
         GlWindow window({.width = size, .height = size, .depthBits = 24, .stencilBits = 8});
         SceneMaker maker(seed, size);
         const Scene scene = maker.Make(seed, size);
-        Compare(scene, maker.PickVariation(scene));
+        Compare(scene, maker.PickSecondPass(scene));
     }
 };
 
