@@ -607,7 +607,7 @@ TEST_P(SameRoads, DrawTheSameFragments) {
 // validation; short colours that the array routine took to the colour scale in one step and the
 // commands in two.
 TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
-    for (unsigned seed : {1796, 1636, 3628, 4340, 8687}) CompareScene(seed, 64);
+    for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
