@@ -24,6 +24,19 @@ inline float RoundToFloat(float value) {
     return value;
 }
 
+// The two ways in which the vertex routines compute: each step rounded to a float, as those that
+// set single precision do, or at the x87's own precision up to the result, as those that leave it
+// alone do. The driver's own word gives the wide steps 64 bits on both builds.
+struct FloatSteps {
+    using Number = float;
+    static float Step(float value) { return RoundToFloat(value); }
+};
+
+struct WideSteps {
+    using Number = long double;
+    static long double Step(long double value) { return value; }
+};
+
 // The nearest integer, ties to even. Meaningful for magnitudes below 2^22, harmless beyond.
 constexpr int32_t RoundToInt(float value) {
     return int32_t(FloatBits(value + ROUNDING_BIAS) - FloatBits(ROUNDING_BIAS));

@@ -1,6 +1,8 @@
 // Completion: the per-vertex work that is put off until a primitive that is drawn asks for it.
 #include "geometry/batch.h"
 #include "geometry/geometry.h"
+#include "geometry/lighting.h"
+#include "geometry/lighting_vertex.h"
 #include "geometry/transform.h"
 
 namespace kestrel {
@@ -46,7 +48,12 @@ uint32_t Complete(GLContext& ctx, Vertex& v, uint32_t needs) {
         if constexpr (Size < 4) v.object.w = 1;
         ctx.generateTexCoords(ctx, v);
     }
-    if (missing & VERTEX_FRONT_LIT) ctx.lightVertex(ctx, FACE_FRONT, v);
+    if (missing & VERTEX_FRONT_LIT) {
+        if (LightsInObjectSpace(ctx))
+            LightFrontInObjectSpace(ctx, v, objectNormal);
+        else
+            ctx.lightVertex(ctx, FACE_FRONT, v);
+    }
     if (missing & VERTEX_BACK_LIT) {
         // Antialiased line strips are joined by the packed colour, which must be the front one.
         const uint32_t front = v.packedColor;

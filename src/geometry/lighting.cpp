@@ -225,6 +225,14 @@ void TransformLightsToObject(GLContext& ctx) {
     }
 }
 
+// The inverse may be stale here; once updated, it has the kind of its matrix.
+bool LightsInObjectSpace(const GLContext& ctx) {
+    return ctx.plainLighting &&
+           !(ctx.state.enables & (ENABLE_FOG | ENABLE_COLOR_MATERIAL | ENABLE_NORMALIZE)) &&
+           !(ctx.featureFlags & FEATURE_TWO_SIDED) &&
+           ctx.modelviewStack.top->matrix.kind != MATRIX_GENERAL;
+}
+
 void PickColorMaterialProcs(GLContext& ctx) {
     ctx.currentColorChanged = DoNothing;
     if (!ctx.visual.rgba) return;

@@ -32,6 +32,10 @@ void PickColorMaterialProcs(GLContext& ctx);
 void UpdateMaterialProducts(GLContext& ctx, uint32_t frontChanges, uint32_t backChanges);
 void TransformLightsToObject(GLContext& ctx);
 
+// Whether the vertex routines may light the front face themselves, in object space. Wherever they
+// may, completion lights as they do, so that a vertex has one colour by every road.
+bool LightsInObjectSpace(const GLContext& ctx);
+
 // Derives the scaled and the packed form of the current colour.
 void RefreshCurrentColor(GLContext& ctx);
 

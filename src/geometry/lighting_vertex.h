@@ -19,4 +19,8 @@ void LightVertexIndexSimpleTwo(GLContext& ctx, Face face, Vertex& v);
 
 void SkipLighting(GLContext& ctx, Face face, Vertex& v);
 
+// Where LightsInObjectSpace holds: the front face lit as a vertex routine lights it, from the
+// normal as it was given, at the routine's precision.
+void LightFrontInObjectSpace(GLContext& ctx, Vertex& v, const Vec3& objectNormal);
+
 }  // namespace kestrel

@@ -25,18 +25,6 @@ constexpr bool IsFree(MatrixKind kind, int row, int column) {
     }
 }
 
-// Each step rounded to a float, as the vertex routines compute at single precision.
-struct FloatSteps {
-    using Number = float;
-    static float Step(float value) { return RoundToFloat(value); }
-};
-
-// At the x87's own precision up to the result, as the vertex routines that leave it alone compute.
-struct WideSteps {
-    using Number = long double;
-    static long double Step(long double value) { return value; }
-};
-
 template <MatrixKind Kind, int Size, int Row, class Steps>
 float TransformRow(const float* v, const float* m) {
     using Number = typename Steps::Number;

@@ -2,6 +2,7 @@
 // generation time must be fixed for the context's life, or go into BuildRoutineKey.
 #include "vertexgen/routine_plan.h"
 
+#include "geometry/lighting.h"
 #include "vertexgen/assembler.h"
 #include "vertexgen/vertexgen.h"
 
@@ -32,12 +33,8 @@ bool NeedsAlpha(const GLContext& ctx) {
            ctx.visual.channelBits[ALPHA];
 }
 
-// The inverse may be stale here; once updated, it has the kind of its matrix.
 bool CanLightInline(const GLContext& ctx) {
-    return ctx.plainLighting && (FrontNeeds(ctx) & VERTEX_FRONT_LIT) &&
-           !(ctx.state.enables & (ENABLE_FOG | ENABLE_COLOR_MATERIAL | ENABLE_NORMALIZE)) &&
-           !(ctx.featureFlags & FEATURE_TWO_SIDED) &&
-           ctx.modelviewStack.top->matrix.kind != MATRIX_GENERAL;
+    return (FrontNeeds(ctx) & VERTEX_FRONT_LIT) && LightsInObjectSpace(ctx);
 }
 
 void PlanFetch(const GLContext& ctx, RoutinePlan& plan) {

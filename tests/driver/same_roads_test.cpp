@@ -660,9 +660,10 @@ TEST_P(SameRoads, DrawTheSameFragments) {
 // glNormal3b than by the array routine; light vectors brought into object space at the vertex
 // routine's precision when the routine found the inverse stale, and at the driver's after a
 // validation; short colours that the array routine took to the colour scale in one step and the
-// commands in two.
+// commands in two; a vertex that completion lit in eye space where the routine lights in object
+// space.
 TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
-    for (unsigned seed : {1796, 1636, 3628, 4340, 8687}) CompareScene(seed, 64);
+    for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {

@@ -139,17 +139,24 @@ void ExpectClose(const char* what, const float* actual, const float* expected, i
         EXPECT_NEAR(actual[i], expected[i], 2e-4 * (1 + std::abs(expected[i]))) << what << " " << i;
 }
 
-void ExpectSameColor(const k::GLContext& ctx, const Vertex& actual, const Vertex& expected) {
+// Completion lights a vertex exactly as a routine that lights it inline does.
+void ExpectSameColor(const k::GLContext& ctx, const Vertex& actual, const Vertex& expected,
+                     bool litInline) {
     if (!ctx.visual.rgba) {
-        EXPECT_NEAR(actual.frontColor.r, expected.frontColor.r, 0.1);
+        if (litInline)
+            EXPECT_EQ(k::FloatBits(actual.frontColor.r), k::FloatBits(expected.frontColor.r))
+                << actual.frontColor.r << " for " << expected.frontColor.r;
+        else
+            EXPECT_NEAR(actual.frontColor.r, expected.frontColor.r, 0.1);
         return;
     }
     const bool alpha = (ctx.state.enables & k::ENABLE_BLEND) || ctx.visual.channelBits[3];
     constexpr int PACKED_SHIFT[] = {16, 8, 0, 24};
+    const float tolerance = litInline ? 0 : 1;
     for (int i = 0; i < (alpha ? 4 : 3); ++i) {
-        EXPECT_NEAR(actual.frontColor[i], expected.frontColor[i], 1) << "channel " << i;
+        EXPECT_NEAR(actual.frontColor[i], expected.frontColor[i], tolerance) << "channel " << i;
         EXPECT_NEAR(uint8_t(actual.packedColor >> PACKED_SHIFT[i]),
-                    uint8_t(expected.packedColor >> PACKED_SHIFT[i]), 1)
+                    uint8_t(expected.packedColor >> PACKED_SHIFT[i]), tolerance)
             << "packed channel " << i;
     }
 }
@@ -171,7 +178,11 @@ void ExpectSameVertex(Vertex actual, Vertex expected, Tally& tally) {
     const bool inside = !(expected.flags & k::CLIP_CODE_MASK);
     ++(inside ? tally.inside : tally.outside);
     tally.behindEye += expected.clip.w <= 0;
-    tally.litInline += actual.flags & k::VERTEX_FRONT_LIT;
+    const bool litInline = actual.flags & k::VERTEX_FRONT_LIT;
+    tally.litInline += litInline;
+    // An integer normal is not converted alike by both, so it is not lit from the same normal.
+    const bool intNormal =
+        (ctx.arrays.enabledMask & k::ARRAY_NORMAL) && ctx.arrays.normal.type == GL_INT;
     if (actual.flags & k::VERTEX_WINDOW) ExpectClose("clip", &actual.clip.x, &expected.clip.x, 4);
     if (inside && expected.clip.w != 0) {
         const bool depth = ctx.state.enables & (k::ENABLE_DEPTH_TEST | k::ENABLE_FOG);
@@ -181,7 +192,7 @@ void ExpectSameVertex(Vertex actual, Vertex expected, Tally& tally) {
 
     const uint32_t needs = ctx.vertexNeeds.face[k::FACE_FRONT];
     for (Vertex* v : {&actual, &expected}) k::CompleteVertex(ctx, *v, needs);
-    ExpectSameColor(ctx, actual, expected);
+    ExpectSameColor(ctx, actual, expected, litInline && !intNormal);
     if (needs & k::VERTEX_EYE) ExpectClose("eye", &actual.eye.x, &expected.eye.x, 4);
     if (needs & k::VERTEX_FOG) ExpectClose("fog", &actual.fog, &expected.fog, 1);
     if (needs & k::VERTEX_TEXCOORD)
