@@ -132,12 +132,32 @@ constexpr int32_t UnitToInt(float value) {
     return -int32_t(halved + (inexact ? 1 : 0));
 }
 
+// magnitude / (2^32 - 1) rounded to a double and then to a float, worked out in integers, so that
+// no precision or rounding mode of the x87 can change it. Its binary fraction is the magnitude's 32
+// bits over and over, which never end.
+constexpr float UnitRatio(uint32_t magnitude, bool negative) {
+    if (magnitude == 0) return 0.0f;
+    const int lead = std::countl_zero(magnitude);
+    const uint64_t repeated = uint64_t(magnitude) << 32 | magnitude;
+    const uint64_t window = lead ? repeated << lead | magnitude >> (32 - lead) : repeated;
+    const uint64_t wide = (window >> 11) + ((window & 0x7FF) >= 0x400);  // the rest is never 0
+    const uint64_t rest = wide & ((uint64_t(1) << 29) - 1), half = uint64_t(1) << 28;
+    uint64_t kept = (wide >> 29) + (rest > half || (rest == half && (wide >> 29 & 1)));
+    int exponent = -24 - lead;  // of the lowest bit kept
+    if (kept >> 24) kept >>= 1, exponent++;
+    return std::bit_cast<float>(uint32_t(negative) << 31 | uint32_t(exponent + 150) << 23 |
+                                uint32_t(kept & 0x7FFFFF));
+}
+
 // c / (2^32 - 1), so that the largest integer is exactly 1.
-constexpr float UnsignedToUnit(uint32_t c) { return float(c / double(UINT32_MAX)); }
+constexpr float UnsignedToUnit(uint32_t c) { return UnitRatio(c, false); }
 
 // (2c + 1) / (2^32 - 1): GL's mapping of the signed integers onto -1 to 1, for every colour or
-// normal given as GLint. Twice c plus one is exact in a double.
-constexpr float SignedToUnit(int32_t c) { return float((2 * double(c) + 1) / UINT32_MAX); }
+// normal given as GLint.
+constexpr float SignedToUnit(int32_t c) {
+    const int64_t odd = 2 * int64_t(c) + 1;
+    return UnitRatio(uint32_t(odd < 0 ? -odd : odd), odd < 0);
+}
 
 // The nearest integer to value x to / from, for an odd `from`, which leaves no ties: a level of
 // one integer scale as a level of another, exactly.

@@ -260,7 +260,9 @@ void RefreshCurrentColor(GLContext& ctx) {
     color = (color < 1 ? color : 1) * COLOR_SCALE;
     std::memcpy(&current.scaledColor, &color, sizeof color);
 
-    // The low byte of each sum is the rounded channel.
+    // The low byte of each sum is the rounded channel, of the float as stored: the x87 may still
+    // hold the product wider.
+    asm("" : "+m"(color));
     color += ROUNDING_BIAS;
     uint8_t sums[4][sizeof(float)];
     std::memcpy(sums, &color, sizeof color);

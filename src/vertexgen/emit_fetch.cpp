@@ -1,7 +1,9 @@
 // The start of the loop in a routine that reads vertex arrays: each attribute is converted from its
 // array, or copied from the current value, into the record. No byte outside an element is read.
+#include <cstring>
 #include <limits>
 
+#include "geometry/components.h"
 #include "vertexgen/generator.h"
 
 namespace kestrel::x86 {
@@ -18,7 +20,6 @@ struct ComponentType {
 
 constexpr float BYTE_SCALE = BYTE_COMPONENT_SCALE;
 constexpr float SHORT_SCALE = SHORT_COMPONENT_SCALE;
-constexpr float INT_SCALE = INT_COMPONENT_SCALE;
 
 constexpr ComponentType Describe(GLenum type) {
     switch (type) {
@@ -26,8 +27,8 @@ constexpr ComponentType Describe(GLenum type) {
         case GL_UNSIGNED_BYTE: return {1, BYTE_SCALE, false};
         case GL_SHORT: return {2, SHORT_SCALE, true};
         case GL_UNSIGNED_SHORT: return {2, SHORT_SCALE, false};
-        case GL_INT: return {4, INT_SCALE, true};
-        case GL_UNSIGNED_INT: return {4, INT_SCALE, false};
+        case GL_INT: return {4, 1, true};  // converted by compiled code
+        case GL_UNSIGNED_INT: return {4, 1, false};
         case GL_DOUBLE: return {8, 1, true};
         default: return {4, 1, true};
     }
@@ -72,17 +73,6 @@ void EmitFetchColorComponent(Generator& a, GLenum type, Memory source) {
             type == GL_UNSIGNED_BYTE ? a.movzxByte(ebx, source) : a.movzxWord(ebx, source);
             EmitLoadInteger(a, temporary);
             break;
-        case GL_INT:
-            a.fild(source);
-            a.fmul(a.Constant(2));
-            a.fadd(a.Constant(1));
-            break;
-        case GL_UNSIGNED_INT:
-            a.mov(ecx, AddressOf(a.scratch.vector));
-            a.CopyWords(At(ecx), source, 1);
-            a.mov(At(ecx)[1], 0);
-            a.fildQword(At(ecx));
-            break;
         default: EmitLoadScalar(a, type, source, temporary);
     }
 }
@@ -99,8 +89,43 @@ bool EmitNormalizeColorComponent(Generator& a, GLenum type) {
     }
 }
 
+// Int components need more bits than the routine's precision holds: compiled code converts them,
+// in integers, as the commands do.
+template <class T, int Count>
+void KESTREL_FASTCALL ConvertComponents(const void* element, float* to) {
+    T values[Count];
+    std::memcpy(values, element, sizeof values);  // any stride is allowed
+    for (int i = 0; i < Count; ++i)
+        StoreFloatBits(to[i], std::bit_cast<uint32_t>(NormalizedComponent(values[i])));
+}
+
+using ConvertProc = void(KESTREL_FASTCALL*)(const void*, float*);
+constexpr ConvertProc CONVERT_INT[] = {ConvertComponents<GLint, 3>, ConvertComponents<GLint, 4>};
+constexpr ConvertProc CONVERT_UNSIGNED_INT[] = {ConvertComponents<GLuint, 3>,
+                                                ConvertComponents<GLuint, 4>};
+
+// Leaves the components of the element at `cursor` in `to`, as 0 to 1 (or -1 to 1).
+void EmitConvertIntegers(Generator& a, Memory to, GLenum type, int count) {
+    constexpr Register SAVED[] = {cursor, ecx, edx};
+    const ConvertProc& procedure = (type == GL_INT ? CONVERT_INT : CONVERT_UNSIGNED_INT)[count - 3];
+    for (Register saved : SAVED) a.push(saved);
+    a.lea(edx, to);
+    a.mov(ecx, cursor);
+    EmitAlignedCall(a, At(&procedure), sizeof SAVED);
+    for (int i = std::size(SAVED); i--;) a.pop(SAVED[i]);
+}
+
 // Colour or normal components, with 1.0 becoming `unit`.
 void EmitFetchScaled(Generator& a, Memory to, const ClientArray& array, int count, float unit) {
+    if (array.type == GL_INT || array.type == GL_UNSIGNED_INT) {
+        EmitConvertIntegers(a, to, array.type, count);
+        for (int i = 0; i < count && unit != 1; ++i) {
+            a.fld(to[i]);
+            a.fmul(a.Constant(unit));
+            a.fstp(to[i]);
+        }
+        return;
+    }
     const float factor = RoundToFloat(Describe(array.type).scale * unit);
     for (int i = 0; i < count; ++i) {
         EmitFetchColorComponent(a, array.type, Component(array, i));

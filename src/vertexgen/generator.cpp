@@ -55,17 +55,26 @@ void EmitTouchScratch(Generator& a) {
     a.mov(eax, At(&scratch.vector[1]));
 }
 
+}  // namespace
+
+void EmitAlignedCall(Generator& a, Memory procedure, int pushedBytes) {
+    const int padding =
+        RoundUp(FRAME_BYTES + pushedBytes, STACK_ALIGNMENT) - FRAME_BYTES - pushedBytes;
+    if (padding) a.sub(esp, padding);
+    a.call(procedure);
+    if (padding) a.add(esp, padding);
+}
+
+namespace {
+
 void EmitUpdateInverse(Generator& a) {
-    constexpr int PADDING = RoundUp(FRAME_BYTES, STACK_ALIGNMENT) - FRAME_BYTES;
     const MatrixStackEntry* modelview = a.ctx.modelviewStack.top;
     const Label fresh = a.ShortLabel();
     a.movzxByte(eax, At(&modelview->inverseStale));
     a.test(eax, eax);
     a.je(fresh);
     a.mov(edx, AddressOf(modelview));  // ecx is still the context
-    a.sub(esp, PADDING);
-    a.call(At(&a.ctx.updateInverse));
-    a.add(esp, PADDING);
+    EmitAlignedCall(a, At(&a.ctx.updateInverse), 0);
     a.Bind(fresh);
 }
 

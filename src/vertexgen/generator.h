@@ -88,6 +88,9 @@ struct Generator : Assembler {
 };
 
 // emit_fetch.cpp
+// Calls compiled code with the stack aligned for it, `pushedBytes` being pushed since the prologue.
+void EmitAlignedCall(Generator& a, Memory procedure, int pushedBytes);
+
 void EmitArrayCursors(Generator& a, Memory firstElement);
 void EmitFetchAttributes(Generator& a);
 void EmitKeepAttributes(Generator& a);

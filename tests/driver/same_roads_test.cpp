@@ -4,6 +4,7 @@
 // GL_EQUAL (a depth pre-pass, multipass lighting, decals) meets every pixel of the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -107,6 +108,7 @@ struct Attribute {
             case GL_SHORT: return Append(GLshort(value));
             case GL_UNSIGNED_SHORT: return Append(GLushort(value));
             case GL_INT: return Append(GLint(value));
+            case GL_UNSIGNED_INT: return Append(GLuint(value));
             case GL_FLOAT: return Append(GLfloat(value));
             default: return Append(GLdouble(value));
         }
@@ -130,7 +132,9 @@ struct Scene {
 
 class SceneMaker {
 public:
-    SceneMaker(unsigned seed, int size) : random_(seed), lastX_(size / 2), lastY_(size / 2) {}
+    // Int colours and normals only where `ints` allows them.
+    SceneMaker(unsigned seed, int size, bool ints)
+        : random_(seed), wide_(~seed), ints_(ints), lastX_(size / 2), lastY_(size / 2) {}
 
     Scene Make(unsigned seed, int size) {
         Scene s{};
@@ -148,6 +152,11 @@ public:
         s.lighting = Below(2);
         s.normal.type = s.lighting ? OneOf({0, GL_BYTE, GL_FLOAT}) : 0;
         s.normal.size = 3;
+        // Int components, from a generator of their own, so that the other scenes stay as they
+        // were.
+        if (ints_ && s.color.type && wide_() % 4 == 0)
+            s.color.type = wide_() % 2 ? GL_INT : GL_UNSIGNED_INT;
+        if (ints_ && s.normal.type && wide_() % 3 == 0) s.normal.type = GL_INT;
         s.localLight = Below(3) == 0;
         s.twoSided = Below(4) == 0;
         s.normalize = Below(3) == 0;
@@ -202,9 +211,12 @@ public:
                 s.color.AppendAs(s.color.type == GL_FLOAT            ? Between(-0.1, 1.1)
                                  : s.color.type == GL_SHORT          ? Between(-32768, 32767)
                                  : s.color.type == GL_UNSIGNED_SHORT ? Below(65536)
+                                 : IsInt(s.color.type)               ? Wide(s.color.type, Below(1))
                                                                      : Below(256));
             for (int k = 0; k < 3 && s.normal.type; k++)
-                s.normal.AppendAs(s.normal.type == GL_FLOAT ? Between(-1, 1) : Between(-127, 127));
+                s.normal.AppendAs(s.normal.type == GL_FLOAT ? Between(-1, 1)
+                                  : IsInt(s.normal.type)    ? Wide(GL_INT, Between(-127, 127))
+                                                            : Between(-127, 127));
             for (int k = 0; k < 2 && s.texCoord.type; k++) s.texCoord.AppendAs(Between(-1, 2));
             s.edges.push_back(Below(4) != 0);
         }
@@ -246,13 +258,23 @@ public:
 
 private:
     unsigned Below(unsigned limit) { return random_() % limit; }
+    static bool IsInt(GLenum type) { return type == GL_INT || type == GL_UNSIGNED_INT; }
+    // An int of the type near the middle between two colour levels, where the last bit of its
+    // float decides the level; `unused` is the draw that the narrower type would have taken.
+    double Wide(GLenum type, double /*unused*/) {
+        const double unit = (wide_() % 255 + 0.5) / 255 * UINT32_MAX + int(wide_() % 1025) - 512;
+        if (type == GL_UNSIGNED_INT) return std::clamp(std::round(unit), 0.0, double(UINT32_MAX));
+        const double c = std::floor((unit - 1) / 2);  // (2c + 1) / (2^32 - 1) near the middle
+        return wide_() % 2 ? c : -1 - c;
+    }
     double Between(double low, double high) { return low + (high - low) * Below(10007) / 10007; }
     template <class T>
     T OneOf(std::initializer_list<T> values) {
         return values.begin()[Below(values.size())];
     }
 
-    std::mt19937 random_;
+    std::mt19937 random_, wide_;
+    bool ints_;
     double lastX_, lastY_;
 };
 
@@ -289,12 +311,16 @@ using ByteColor = ColorCommands<GLubyte, glColor3ubv, glColor4ubv, glColor3ub, g
 using ShortColor = ColorCommands<GLshort, glColor3sv, glColor4sv, glColor3s, glColor4s>;
 using UnsignedShortColor =
     ColorCommands<GLushort, glColor3usv, glColor4usv, glColor3us, glColor4us>;
+using IntColor = ColorCommands<GLint, glColor3iv, glColor4iv, glColor3i, glColor4i>;
+using UnsignedIntColor = ColorCommands<GLuint, glColor3uiv, glColor4uiv, glColor3ui, glColor4ui>;
 using FloatColor = ColorCommands<GLfloat, glColor3fv, glColor4fv, glColor3f, glColor4f>;
 
 void Color(const Attribute& color, int i, bool vectors) {
     const auto call = color.type == GL_UNSIGNED_BYTE    ? ByteColor::Call
                       : color.type == GL_SHORT          ? ShortColor::Call
                       : color.type == GL_UNSIGNED_SHORT ? UnsignedShortColor::Call
+                      : color.type == GL_INT            ? IntColor::Call
+                      : color.type == GL_UNSIGNED_INT   ? UnsignedIntColor::Call
                                                         : FloatColor::Call;
     call(color.size, color.At(i), vectors);
 }
@@ -303,6 +329,10 @@ void Normal(const Attribute& normal, int i, bool vectors) {
     if (normal.type == GL_BYTE) {
         const auto* n = static_cast<const GLbyte*>(normal.At(i));
         return vectors ? glNormal3bv(n) : glNormal3b(n[0], n[1], n[2]);
+    }
+    if (normal.type == GL_INT) {
+        const auto* n = static_cast<const GLint*>(normal.At(i));
+        return vectors ? glNormal3iv(n) : glNormal3i(n[0], n[1], n[2]);
     }
     const auto* n = static_cast<const GLfloat*>(normal.At(i));
     vectors ? glNormal3fv(n) : glNormal3f(n[0], n[1], n[2]);
@@ -644,9 +674,9 @@ protected:
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << s.description;
     }
 
-    void CompareScene(unsigned seed, int size) {
+    void CompareScene(unsigned seed, int size, bool ints = true) {
         GlWindow window({.width = size, .height = size, .depthBits = 24, .stencilBits = 8});
-        SceneMaker maker(seed, size);
+        SceneMaker maker(seed, size, ints);
         const Scene scene = maker.Make(seed, size);
         Compare(scene, maker.PickSecondPass(scene));
     }
@@ -661,9 +691,9 @@ TEST_P(SameRoads, DrawTheSameFragments) {
 // routine's precision when the routine found the inverse stale, and at the driver's after a
 // validation; short colours that the array routine took to the colour scale in one step and the
 // commands in two; a vertex that completion lit in eye space where the routine lights in object
-// space.
+// space. They keep the component types they were found with.
 TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
-    for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64);
+    for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64, false);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
