@@ -132,21 +132,24 @@ constexpr int32_t UnitToInt(float value) {
     return -int32_t(halved + (inexact ? 1 : 0));
 }
 
-// magnitude / (2^32 - 1) rounded to a double and then to a float, worked out in integers, so that
-// no precision or rounding mode of the x87 can change it. Its binary fraction is the magnitude's 32
-// bits over and over, which never end.
+// The float nearest to magnitude / (2^32 - 1), worked out in integers, so that no precision or
+// rounding mode of the x87 can change it. Its binary fraction is the magnitude's 32 bits over and
+// over, which never end: the bits after the 24 kept are never exactly one half, so the first of
+// them alone decides the rounding.
 constexpr float UnitRatio(uint32_t magnitude, bool negative) {
+    constexpr int KEPT_BITS = 24, WINDOW_BITS = 64, MANTISSA_BITS = KEPT_BITS - 1;
+    constexpr int EXPONENT_BIAS = 127;
     if (magnitude == 0) return 0.0f;
     const int lead = std::countl_zero(magnitude);
     const uint64_t repeated = uint64_t(magnitude) << 32 | magnitude;
     const uint64_t window = lead ? repeated << lead | magnitude >> (32 - lead) : repeated;
-    const uint64_t wide = (window >> 11) + ((window & 0x7FF) >= 0x400);  // the rest is never 0
-    const uint64_t rest = wide & ((uint64_t(1) << 29) - 1), half = uint64_t(1) << 28;
-    uint64_t kept = (wide >> 29) + (rest > half || (rest == half && (wide >> 29 & 1)));
-    int exponent = -24 - lead;  // of the lowest bit kept
-    if (kept >> 24) kept >>= 1, exponent++;
-    return std::bit_cast<float>(uint32_t(negative) << 31 | uint32_t(exponent + 150) << 23 |
-                                uint32_t(kept & 0x7FFFFF));
+    const uint64_t below = window >> (WINDOW_BITS - KEPT_BITS - 1);
+    uint64_t kept = (below >> 1) + (below & 1);
+    int exponent = -KEPT_BITS - lead;  // of the lowest bit kept
+    if (kept >> KEPT_BITS) kept >>= 1, exponent++;
+    const uint32_t biased = uint32_t(EXPONENT_BIAS + MANTISSA_BITS + exponent);
+    const uint32_t mantissa = uint32_t(kept) & ((1u << MANTISSA_BITS) - 1);
+    return std::bit_cast<float>((negative ? FLOAT_SIGN : 0) | biased << MANTISSA_BITS | mantissa);
 }
 
 // c / (2^32 - 1), so that the largest integer is exactly 1.

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "support/gl_window.h"
@@ -103,6 +107,24 @@ TEST(ColorQueries, SaturateAndSpanTheIntegers) {
     EXPECT_EQ(got, (std::array{INT_MAX, INT_MAX, INT_MAX, INT_MAX}));
 }
 
+// The float nearest to numerator / (2^32 - 1). Long double holds the quotient to 64 bits, and no
+// such quotient lies within 2^-56 of the middle of two floats (its binary fraction repeats its 32
+// bits), so one more rounding to a float is the nearest; the two neighbours are checked as well.
+float NearestUnit(int64_t numerator) {
+    const long double exact = numerator / 4294967295.0L;
+    const float nearest = float(exact);
+    for (const float neighbour : {std::nextafter(nearest, -2.0f), std::nextafter(nearest, 2.0f)}) {
+        EXPECT_LT(std::fabs(nearest - exact), std::fabs(neighbour - exact)) << numerator;
+    }
+    return nearest;
+}
+
+std::string Bits(float value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", std::bit_cast<uint32_t>(value));
+    return text;
+}
+
 struct IntegerColorParameter {
     const char* name;
     int count;
@@ -114,10 +136,18 @@ struct IntegerColorParameter {
 const IntegerColorParameter INTEGER_COLOR_PARAMETERS[] = {
     {"glColor4iv", 4, false, [](const GLint* c) { glColor4iv(c); },
      [](GLfloat* c) { glGetFloatv(GL_CURRENT_COLOR, c); }},
-    {"glLightiv", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_DIFFUSE, c); },
+    {"glLightiv ambient", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_AMBIENT, c); },
+     [](GLfloat* c) { glGetLightfv(GL_LIGHT2, GL_AMBIENT, c); }},
+    {"glLightiv diffuse", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_DIFFUSE, c); },
      [](GLfloat* c) { glGetLightfv(GL_LIGHT2, GL_DIFFUSE, c); }},
-    {"glMaterialiv", 4, false, [](const GLint* c) { glMaterialiv(GL_FRONT, GL_AMBIENT, c); },
+    {"glLightiv specular", 4, false, [](const GLint* c) { glLightiv(GL_LIGHT2, GL_SPECULAR, c); },
+     [](GLfloat* c) { glGetLightfv(GL_LIGHT2, GL_SPECULAR, c); }},
+    {"glMaterialiv ambient", 4, false,
+     [](const GLint* c) { glMaterialiv(GL_FRONT, GL_AMBIENT, c); },
      [](GLfloat* c) { glGetMaterialfv(GL_FRONT, GL_AMBIENT, c); }},
+    {"glMaterialiv emission", 4, false,
+     [](const GLint* c) { glMaterialiv(GL_BACK, GL_EMISSION, c); },
+     [](GLfloat* c) { glGetMaterialfv(GL_BACK, GL_EMISSION, c); }},
     {"glLightModeliv", 4, false, [](const GLint* c) { glLightModeliv(GL_LIGHT_MODEL_AMBIENT, c); },
      [](GLfloat* c) { glGetFloatv(GL_LIGHT_MODEL_AMBIENT, c); }},
     {"glFogiv", 4, true, [](const GLint* c) { glFogiv(GL_FOG_COLOR, c); },
@@ -133,12 +163,42 @@ const IntegerColorParameter INTEGER_COLOR_PARAMETERS[] = {
      [](GLfloat* c) { glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, c); }},
 };
 
-TEST(IntegerColorParameters, MapAsIntegerColoursDo) {
+// Integers whose (2c + 1) / (2^32 - 1) lies just beside the middle of two floats, where rounding
+// to a double first lands on the middle, the ends and small ones; then a random sweep.
+std::vector<std::array<GLint, 4>> IntegerColors() {
+    std::vector<GLint> hard = {0,           -1,         1,          -2,          1000,
+                               INT_MAX,     INT_MIN,    2147483583, -2147483584, 2147483327,
+                               -2147483328, 2147483455, 1 << 30,    -(1 << 30),  123456789,
+                               7,           -7,         64,         -65};
+    std::mt19937 random(3);
+    // Beside the middles near 1, 1/2 and 1/4: (2c + 1) = 2^32 - 1 - 2^(8 + e) x odd.
+    for (int n = 0; n < 64; n++) {
+        const uint32_t odd = 2 * (random() % 1000) + 1;
+        for (const int shift : {7, 8, 9}) {
+            const int64_t numerator = 4294967295LL - (int64_t(odd) << shift);
+            hard.push_back(GLint((numerator - 1) / 2));
+            hard.push_back(GLint(-(numerator + 1) / 2));
+        }
+    }
+    for (int n = 0; n < 4000; n++) hard.push_back(GLint(random()));
+    std::vector<std::array<GLint, 4>> colors;
+    for (size_t i = 0; i + 4 <= hard.size(); i += 4)
+        colors.push_back({hard[i], hard[i + 1], hard[i + 2], hard[i + 3]});
+    return colors;
+}
+
+TEST(IntegerColorParameters, GiveTheFloatNearestTheExactValue) {
     GlWindow window;
-    const std::array<GLint, 4> colors[] = {
-        {0, -1, 1000, INT_MAX}, {INT_MIN, 123456789, -1000, 1}, {1 << 30, -(1 << 30), 7, -7}};
+    // The cases that the double rounding got wrong, by hand.
+    EXPECT_EQ(Bits(NearestUnit(2 * 2147483583LL + 1)), "0x3F7FFFFF");
+    EXPECT_EQ(Bits(NearestUnit(2 * 2147483327LL + 1)), "0x3F7FFFFD");
+    EXPECT_EQ(Bits(NearestUnit(3)), "0x30400000");
+
+    const std::vector<std::array<GLint, 4>> colors = IntegerColors();
     for (const IntegerColorParameter& parameter : INTEGER_COLOR_PARAMETERS) {
         for (const bool inList : {false, true}) {
+            int off = 0;
+            std::string first;
             for (const auto& color : colors) {
                 if (inList) glNewList(1, GL_COMPILE);
                 parameter.set(color.data());
@@ -149,17 +209,40 @@ TEST(IntegerColorParameters, MapAsIntegerColoursDo) {
                 GLfloat got[4];
                 parameter.get(got);
                 for (int i = 0; i < parameter.count; i++) {
-                    // (2c + 1) / (2^32 - 1), which long double holds exactly enough.
-                    float unit = float((2.0L * color[i] + 1) / 4294967295.0L);
+                    float unit = NearestUnit(2 * int64_t(color[i]) + 1);
                     if (parameter.clamped) unit = std::clamp(unit, 0.0f, 1.0f);
-                    EXPECT_FLOAT_EQ(got[i], unit)
-                        << parameter.name << (inList ? " in a list" : "") << " of " << color[i];
+                    if (Bits(got[i]) != Bits(unit) && !off++)
+                        first = std::to_string(color[i]) + " gave " + Bits(got[i]) + " for " +
+                                Bits(unit);
                 }
             }
+            EXPECT_EQ(off, 0) << parameter.name << (inList ? " in a list" : "") << " of "
+                              << colors.size() * parameter.count << ": " << first;
         }
     }
     glDeleteLists(1, 1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// glColor4uiv: c / (2^32 - 1).
+TEST(IntegerColorParameters, UnsignedGiveTheFloatNearestTheExactValue) {
+    GlWindow window;
+    std::mt19937 random(4);
+    int off = 0;
+    std::string first;
+    for (int n = 0; n < 3000; n++) {
+        const GLuint c[4] = {GLuint(random()), UINT_MAX - GLuint(random() % 4096), GLuint(n),
+                             GLuint(random() % 65536) << 16};
+        glColor4uiv(c);
+        GLfloat got[4];
+        glGetFloatv(GL_CURRENT_COLOR, got);
+        for (int i = 0; i < 4; i++) {
+            const float unit = NearestUnit(c[i]);
+            if (Bits(got[i]) != Bits(unit) && !off++)
+                first = std::to_string(c[i]) + " gave " + Bits(got[i]) + " for " + Bits(unit);
+        }
+    }
+    EXPECT_EQ(off, 0) << first;
 }
 
 // Unsigned-int components `apart` below and above the middle between two colour levels.
