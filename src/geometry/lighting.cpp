@@ -166,7 +166,10 @@ void TrackCurrentColor(GLContext& ctx, Face face) {
     if constexpr (Tracked & MATERIAL_AMBIENT) material.ambient = color;
     if constexpr (Tracked & MATERIAL_DIFFUSE) material.diffuse = color;
     if constexpr (Tracked & MATERIAL_SPECULAR) material.specular = color;
-    if constexpr (Tracked & MATERIAL_EMISSION) material.emission = color * COLOR_SCALE;
+    if constexpr (Tracked & MATERIAL_EMISSION) {
+        material.givenEmission = color;
+        material.emission = color * COLOR_SCALE;
+    }
     UpdateFace(ctx, face, Tracked);
 }
 

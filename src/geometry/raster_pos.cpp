@@ -3,6 +3,7 @@
 #include "geometry/batch.h"
 #include "geometry/components.h"
 #include "geometry/geometry.h"
+#include "state/colors.h"
 
 namespace kestrel {
 namespace {
@@ -27,6 +28,9 @@ void SetRasterPos(GLContext& ctx, const float* coordinates) {
     const ScopedValue texGen(ctx.generateTexCoords, ctx.generateRasterTexCoords);
     ForceCompletion(ctx, v, ctx.vertexNeeds.face[FACE_FRONT] | VERTEX_TEXCOORD | VERTEX_EYE);
     CopyVertex(current.rasterVertex, v);
+    // Unlit, the raster colour is the current colour as given, which the colour scale would round.
+    const bool lit = ctx.state.enables & ENABLE_LIGHTING;
+    current.rasterColor = lit ? UnscaleColor(v.frontColor) : ClampChannels(current.color, 0, 1);
     if (ctx.renderMode == GL_SELECT) SelectPoint(ctx, current.rasterVertex);
 }
 

@@ -136,7 +136,7 @@ void InstallTextureProcs(GLContext& ctx) {
 void SetTextureDefaults(GLContext& ctx) {
     TextureAttribs& texture = ctx.state.texture;
     ctx.state.current.texCoord.q = 1;
-    texture.env = {GL_MODULATE, {}};
+    texture.env = {GL_MODULATE, {}, {}};
     for (TexGenCoord& coord : texture.gen) coord = {GL_EYE_LINEAR, {}, {}};
     for (int i = 0; i < 2; ++i) texture.gen[i].eyePlane[i] = texture.gen[i].objectPlane[i] = 1;
     for (const TextureObject* object : ctx.defaultTextures) LoadTargetState(ctx, *object);

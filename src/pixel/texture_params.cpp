@@ -58,7 +58,7 @@ template <class T>
 bool SetEnvironment(TextureEnv& env, GLenum pname, const T* values) {
     switch (pname) {
         case GL_TEXTURE_ENV_MODE: return SetEnum(env.mode, *values, IsEnvMode);
-        case GL_TEXTURE_ENV_COLOR: env.color = ClampColor(values) * COLOR_SCALE; return true;
+        case GL_TEXTURE_ENV_COLOR: KeepClampedColor(env.givenColor, env.color, values); return true;
         default: return false;
     }
 }

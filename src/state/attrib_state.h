@@ -49,8 +49,12 @@ enum : uint32_t {
     ENABLE_TEXGEN_ANY = ENABLE_TEXGEN_S | ENABLE_TEXGEN_T | ENABLE_TEXGEN_R | ENABLE_TEXGEN_Q,
 };
 
+// Where drawing reads a colour in the colour scale, the colour as it was given (or as GL clamps it)
+// is kept beside it for the queries and for get-then-set cycles, which must change nothing.
+
 struct CurrentAttribs {
     Vertex rasterVertex;  // its window coordinates are plain drawable coordinates, without bias
+    Color rasterColor;    // as queries give it: unlit, the current colour clamped
     bool rasterValid;
     GLboolean edgeFlag;
     Color color;  // as given
@@ -104,6 +108,7 @@ struct PixelModeAttribs {
 struct MaterialParams {
     Color ambient, diffuse, specular;
     Color emission;  // colour scale
+    Color givenEmission;
     float shininess;
     float ambientIndex, specularIndex, diffuseIndex;
     float indexOffset, indexShift;
@@ -114,7 +119,8 @@ inline constexpr float NO_SPOT_CUTOFF = 180;
 
 struct LightParams {
     Color ambient, diffuse, specular;  // colour scale
-    Vec4 position;                     // as given
+    Color givenAmbient, givenDiffuse, givenSpecular;
+    Vec4 position;  // as given
     Vec4 eyePosition;
     Vec4 spotDirection;     // as given
     Vec3 eyeSpotDirection;  // unit length
@@ -128,6 +134,7 @@ struct LightingAttribs {
     GLenum indexMaterialFace, indexMaterialParam;
     GLenum shadeModel;
     Color modelAmbient;  // colour scale
+    Color givenModelAmbient;
     bool localViewer;
     bool twoSide;
     MaterialParams material[2];  // by Face
@@ -136,7 +143,8 @@ struct LightingAttribs {
 
 struct FogAttribs {
     GLenum mode;
-    Color color;  // colour scale
+    Color color;       // colour scale
+    Color givenColor;  // clamped
     float density, start, end;
     float linearScale;  // 1 / (end - start), or 0
     float index;
@@ -228,7 +236,8 @@ struct TextureTargetState {
 
 struct TextureEnv {
     GLenum mode;
-    Color color;  // colour scale, so that it outlasts a change of display depth
+    Color color;       // colour scale, so that it outlasts a change of display depth
+    Color givenColor;  // clamped
 };
 
 enum TextureTarget {

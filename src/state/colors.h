@@ -25,22 +25,27 @@ inline Color ClampChannels(const Color& c, float low, float high) {
 inline Color ClampScaledColor(const Color& scaled) { return ClampChannels(scaled, 0, COLOR_SCALE); }
 
 inline Color ScaleColor(const GLfloat* values) { return ColorFromValues(values) * COLOR_SCALE; }
-inline Color ScaleIntegerColor(const GLint* values) {
-    return ColorFromValues(values) * COLOR_SCALE;
-}
 
 inline Color ClampAndScaleColor(const GLfloat* values) {
     return ClampScaledColor(ScaleColor(values));
 }
-inline Color ScaleIntegerColorClamped(const GLint* values) {
-    return ClampScaledColor(ScaleIntegerColor(values));
-}
 
 inline Color UnscaleColor(const Color& scaled) { return scaled * INVERSE_COLOR_SCALE; }
 
-// The integer form of a colour-scale value is that of the float that the float form returns.
-inline GLint UnscaleColorToInteger(float channel) {
-    return UnitToInt(RoundToFloat(channel * INVERSE_COLOR_SCALE));
+// A colour parameter that drawing reads in the colour scale: `given` keeps it as it came, which is
+// what the queries return.
+template <class Value>
+void KeepScaledColor(Color& given, Color& scaled, const Value* values) {
+    given = ColorFromValues(values);
+    scaled = given * COLOR_SCALE;
+}
+
+// The same for a parameter that GL clamps to [0, 1].
+template <class Value>
+void KeepClampedColor(Color& given, Color& scaled, const Value* values) {
+    const Color color = ColorFromValues(values);
+    given = ClampChannels(color, 0, 1);
+    scaled = ClampScaledColor(color * COLOR_SCALE);
 }
 
 }  // namespace kestrel

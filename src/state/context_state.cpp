@@ -15,7 +15,8 @@
 namespace kestrel {
 namespace {
 
-// Colours that belong in the colour scale get there through RescaleStateColors.
+// Colours are given here as a program gives them; RescaleStateColors derives the colour-scale forms
+// that drawing reads.
 constexpr Color BLACK = {0, 0, 0, 1};
 constexpr Color WHITE = {1, 1, 1, 1};
 constexpr Color DIM = {0.2f, 0.2f, 0.2f, 1};
@@ -26,7 +27,8 @@ constexpr MaterialParams DEFAULT_MATERIAL = {
     .ambient = DIM,
     .diffuse = {0.8f, 0.8f, 0.8f, 1},
     .specular = BLACK,
-    .emission = BLACK,
+    .emission = {},
+    .givenEmission = BLACK,
     .shininess = 0,
     .ambientIndex = 0,
     .specularIndex = 1,
@@ -36,9 +38,12 @@ constexpr MaterialParams DEFAULT_MATERIAL = {
 };
 
 constexpr LightParams DEFAULT_LIGHT = {
-    .ambient = BLACK,
-    .diffuse = BLACK,
-    .specular = BLACK,
+    .ambient = {},
+    .diffuse = {},
+    .specular = {},
+    .givenAmbient = BLACK,
+    .givenDiffuse = BLACK,
+    .givenSpecular = BLACK,
     .position = {0, 0, 1, 0},
     .eyePosition = {0, 0, 1, 0},
     .spotDirection = {0, 0, -1, 1},
@@ -65,7 +70,7 @@ void SetCurrentDefaults(GLContext& ctx) {
     raster.window.y = WindowYToDrawable(ctx, 0);
     raster.object.w = raster.clip.w = raster.eye.w = raster.invW = 1;
     raster.texCoord = current.texCoord;
-    raster.frontColor = WHITE;
+    raster.frontColor = current.rasterColor = WHITE;
     raster.packedColor = current.packedColor;
     raster.color = &raster.frontColor;
 }
@@ -75,10 +80,10 @@ void SetLightingDefaults(LightingAttribs& lighting) {
     lighting.colorMaterialParam = GL_AMBIENT_AND_DIFFUSE;
     lighting.indexMaterialParam = GL_INDEX_OFFSET;
     lighting.shadeModel = GL_SMOOTH;
-    lighting.modelAmbient = DIM;
+    lighting.givenModelAmbient = DIM;
     for (MaterialParams& material : lighting.material) material = DEFAULT_MATERIAL;
     for (LightParams& light : lighting.lights) light = DEFAULT_LIGHT;
-    lighting.lights[0].diffuse = lighting.lights[0].specular = WHITE;
+    lighting.lights[0].givenDiffuse = lighting.lights[0].givenSpecular = WHITE;
 }
 
 void SetRasterizationDefaults(AttribState& state) {
@@ -113,6 +118,7 @@ void SetFragmentDefaults(GLContext& ctx) {
 }
 
 void Rescale(Color& color) { color = color * COLOR_SCALE; }
+void Rescale(Color& scaled, const Color& given) { scaled = given * COLOR_SCALE; }
 
 }  // namespace
 
@@ -172,12 +178,13 @@ void RescaleStateColors(GLContext& ctx) {
         ctx.state.current.scaledColor = ctx.state.current.color * COLOR_SCALE;
     }
     LightingAttribs& lighting = ctx.state.lighting;
-    Rescale(lighting.modelAmbient);
-    for (MaterialParams& material : lighting.material) Rescale(material.emission);
+    Rescale(lighting.modelAmbient, lighting.givenModelAmbient);
+    for (MaterialParams& material : lighting.material)
+        Rescale(material.emission, material.givenEmission);
     for (LightParams& light : lighting.lights) {
-        Rescale(light.ambient);
-        Rescale(light.diffuse);
-        Rescale(light.specular);
+        Rescale(light.ambient, light.givenAmbient);
+        Rescale(light.diffuse, light.givenDiffuse);
+        Rescale(light.specular, light.givenSpecular);
     }
     MarkDirty(ctx, DIRTY_LIGHTING);
 }

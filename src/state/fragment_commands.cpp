@@ -16,9 +16,6 @@ bool IsStencilOp(GLenum op) {
            op == GL_INCR_WRAP_EXT || op == GL_DECR_WRAP_EXT;
 }
 
-Color FogColor(const GLfloat* values) { return ClampAndScaleColor(values); }
-Color FogColor(const GLint* values) { return ScaleIntegerColorClamped(values); }
-
 template <class Value>
 void SetFog(GLenum pname, const Value* values) {
     GLContext* ctx = BeginStateChange();
@@ -39,13 +36,16 @@ void SetFog(GLenum pname, const Value* values) {
             break;
         }
         case GL_FOG_COLOR:
-            fog.color = FogColor(values);
+            KeepClampedColor(fog.givenColor, fog.color, values);
             UpdateFogColor(*ctx);
             break;
-        case GL_FOG_INDEX:
-            fog.index =
-                float(TruncateToInt(*values) & ((uint64_t(1) << ctx->visual.indexBits) - 1));
+        case GL_FOG_INDEX: {
+            // A colour-index buffer keeps an index to its bits; an RGBA one has no use for it.
+            const int32_t index = TruncateToInt(*values);
+            const uint32_t bits = uint32_t((uint64_t(1) << ctx->visual.indexBits) - 1);
+            fog.index = float(ctx->visual.rgba ? index : int64_t(index & bits));
             break;
+        }
         default: return RecordError(GL_INVALID_ENUM);
     }
     fog.linearScale = fog.end == fog.start ? 0 : 1 / (fog.end - fog.start);

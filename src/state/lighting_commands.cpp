@@ -13,9 +13,6 @@ constexpr float MAX_SPOT_CUTOFF = 90;
 
 bool IsExponent(float value) { return value >= 0 && value <= MAX_EXPONENT; }
 
-Color Scaled(const GLfloat* values) { return ScaleColor(values); }
-Color Scaled(const GLint* values) { return ScaleIntegerColor(values); }
-
 // The direction goes to eye space as the normal of a plane through the light. Under a non-uniform
 // scale it therefore turns as normals do, not as the line from the light to its target does.
 void UpdateSpotDirection(GLContext& ctx, LightParams& light) {
@@ -53,9 +50,9 @@ void SetLight(GLenum name, GLenum pname, const Value* v) {
 
     LightParams& light = ctx->state.lighting.lights[name - GL_LIGHT0];
     switch (pname) {
-        case GL_AMBIENT: light.ambient = Scaled(v); break;
-        case GL_DIFFUSE: light.diffuse = Scaled(v); break;
-        case GL_SPECULAR: light.specular = Scaled(v); break;
+        case GL_AMBIENT: KeepScaledColor(light.givenAmbient, light.ambient, v); break;
+        case GL_DIFFUSE: KeepScaledColor(light.givenDiffuse, light.diffuse, v); break;
+        case GL_SPECULAR: KeepScaledColor(light.givenSpecular, light.specular, v); break;
         case GL_POSITION: {
             const Matrix& modelview = ctx->modelviewStack.top->matrix;
             light.position = {float(v[0]), float(v[1]), float(v[2]), float(v[3])};
@@ -78,7 +75,9 @@ void SetLightModel(GLenum pname, const Value* values) {
     if (!ctx) return;
     LightingAttribs& lighting = ctx->state.lighting;
     switch (pname) {
-        case GL_LIGHT_MODEL_AMBIENT: lighting.modelAmbient = Scaled(values); break;
+        case GL_LIGHT_MODEL_AMBIENT:
+            KeepScaledColor(lighting.givenModelAmbient, lighting.modelAmbient, values);
+            break;
         case GL_LIGHT_MODEL_LOCAL_VIEWER: lighting.localViewer = *values != 0; break;
         case GL_LIGHT_MODEL_TWO_SIDE: lighting.twoSide = *values != 0; break;
         default: return RecordError(GL_INVALID_ENUM);
@@ -92,7 +91,9 @@ uint32_t SetMaterialParam(MaterialParams& material, GLenum pname, const Value* v
         case GL_AMBIENT: material.ambient = ColorFromValues(values); return MATERIAL_AMBIENT;
         case GL_DIFFUSE: material.diffuse = ColorFromValues(values); return MATERIAL_DIFFUSE;
         case GL_SPECULAR: material.specular = ColorFromValues(values); return MATERIAL_SPECULAR;
-        case GL_EMISSION: material.emission = Scaled(values); return MATERIAL_EMISSION;
+        case GL_EMISSION:
+            KeepScaledColor(material.givenEmission, material.emission, values);
+            return MATERIAL_EMISSION;
         case GL_SHININESS: material.shininess = float(*values); return MATERIAL_SHININESS;
         case GL_AMBIENT_AND_DIFFUSE:
             material.ambient = material.diffuse = ColorFromValues(values);

@@ -18,9 +18,9 @@ QueryValues LightValues(GLContext& ctx, GLenum name, GLenum pname) {
     const LightParams& light = ctx.state.lighting.lights[name - GL_LIGHT0];
     const Vec4& spot = light.spotDirection;
     switch (pname) {
-        case GL_AMBIENT: return ScaledColor(light.ambient);
-        case GL_DIFFUSE: return ScaledColor(light.diffuse);
-        case GL_SPECULAR: return ScaledColor(light.specular);
+        case GL_AMBIENT: return UnitColor(light.givenAmbient);
+        case GL_DIFFUSE: return UnitColor(light.givenDiffuse);
+        case GL_SPECULAR: return UnitColor(light.givenSpecular);
         case GL_POSITION: return Vector(light.eyePosition);
         case GL_SPOT_DIRECTION: return Floats(spot.x, spot.y, spot.z);
         case GL_SPOT_EXPONENT: return Floats(light.spotExponent);
@@ -40,7 +40,7 @@ QueryValues MaterialValues(GLContext& ctx, GLenum face, GLenum pname) {
         case GL_AMBIENT: return UnitColor(material.ambient);
         case GL_DIFFUSE: return UnitColor(material.diffuse);
         case GL_SPECULAR: return UnitColor(material.specular);
-        case GL_EMISSION: return ScaledColor(material.emission);
+        case GL_EMISSION: return UnitColor(material.givenEmission);
         case GL_SHININESS: return Floats(material.shininess);
         case GL_COLOR_INDEXES:
             return Floats(material.ambientIndex, material.diffuseIndex, material.specularIndex);
@@ -54,7 +54,7 @@ QueryValues TexEnvValues(GLContext& ctx, GLenum target, GLenum pname) {
     if (target != GL_TEXTURE_ENV) return NO_SUCH_QUERY;
     switch (pname) {
         case GL_TEXTURE_ENV_MODE: return Integers(ctx.state.texture.env.mode);
-        case GL_TEXTURE_ENV_COLOR: return ScaledColor(ctx.state.texture.env.color);
+        case GL_TEXTURE_ENV_COLOR: return UnitColor(ctx.state.texture.env.givenColor);
         default: return NO_SUCH_QUERY;
     }
 }
@@ -118,20 +118,25 @@ void GetTexLevelParameter(GLenum target, GLint level, GLenum pname, Out* params)
     ConvertQueryValues(values, params);
 }
 
-// An evaluator map of either dimension.
+// An evaluator map of either dimension; a curve has one point in v. The points are kept with the v
+// index fastest.
 struct MapDescription {
     QueryValues order, domain;
     const float* points;
-    int valueCount;
+    int uOrder, vOrder, components;
 };
 
 MapDescription Describe(const Map1Record& map) {
-    return {Integers(map.order), Floats(map.u1, map.u2), map.points, map.order * map.components};
+    return {Integers(map.order), Floats(map.u1, map.u2), map.points, map.order, 1, map.components};
 }
 
 MapDescription Describe(const Map2Record& map) {
-    return {Integers(map.uOrder, map.vOrder), Floats(map.u1, map.u2, map.v1, map.v2), map.points,
-            map.uOrder * map.vOrder * map.components};
+    return {Integers(map.uOrder, map.vOrder),
+            Floats(map.u1, map.u2, map.v1, map.v2),
+            map.points,
+            map.uOrder,
+            map.vOrder,
+            map.components};
 }
 
 template <class Out>
@@ -150,8 +155,15 @@ void GetMap(GLenum target, GLenum query, Out* out) {
         case GL_ORDER: return ConvertQueryValues(map.order, out);
         case GL_DOMAIN: return ConvertQueryValues(map.domain, out);
         case GL_COEFF:
-            for (int i = 0; i < map.valueCount; ++i)
-                out[i] = ConvertFloat<Out>(QueryPool::FLOAT, map.points[i]);
+            // Row by row, the u index fastest, so that glMap2 takes them back with a u stride of
+            // one point and a v stride of one row.
+            for (int j = 0; j < map.vOrder; ++j) {
+                for (int i = 0; i < map.uOrder; ++i) {
+                    const float* point = &map.points[(i * map.vOrder + j) * map.components];
+                    for (int c = 0; c < map.components; ++c)
+                        *out++ = ConvertFloat<Out>(QueryPool::FLOAT, point[c]);
+                }
+            }
             return;
         default: return RecordError(GL_INVALID_ENUM);
     }

@@ -36,7 +36,7 @@ QueryValues ColorMask(const GLContext& ctx) {
 const Vertex& Raster(const GLContext& ctx) { return ctx.state.current.rasterVertex; }
 
 QueryValues RasterColor(const GLContext& ctx) {
-    return ctx.visual.rgba ? ScaledColor(Raster(ctx).frontColor) : Floats(1, 1, 1, 1);
+    return ctx.visual.rgba ? UnitColor(ctx.state.current.rasterColor) : Floats(1, 1, 1, 1);
 }
 
 QueryValues RasterPosition(const GLContext& ctx) {
@@ -98,13 +98,13 @@ constexpr StateQuery QUERIES[] = {
     QUERY(GL_INDEX_MATERIAL_PARAMETER_SGI, Integers(ctx.state.lighting.indexMaterialParam)),
     QUERY(GL_LIGHT_MODEL_LOCAL_VIEWER, Booleans(ctx.state.lighting.localViewer)),
     QUERY(GL_LIGHT_MODEL_TWO_SIDE, Booleans(ctx.state.lighting.twoSide)),
-    QUERY(GL_LIGHT_MODEL_AMBIENT, UnitColor(UnscaleColor(ctx.state.lighting.modelAmbient))),
+    QUERY(GL_LIGHT_MODEL_AMBIENT, UnitColor(ctx.state.lighting.givenModelAmbient)),
     QUERY(GL_FOG_INDEX, Floats(ctx.state.fog.index)),
     QUERY(GL_FOG_DENSITY, Floats(ctx.state.fog.density)),
     QUERY(GL_FOG_START, Floats(ctx.state.fog.start)),
     QUERY(GL_FOG_END, Floats(ctx.state.fog.end)),
     QUERY(GL_FOG_MODE, Integers(ctx.state.fog.mode)),
-    QUERY(GL_FOG_COLOR, ScaledColor(ctx.state.fog.color)),
+    QUERY(GL_FOG_COLOR, UnitColor(ctx.state.fog.givenColor)),
 
     // Transforms.
     QUERY(GL_MATRIX_MODE, Integers(ctx.state.transform.matrixMode)),

@@ -14,7 +14,6 @@ enum class QueryPool {
     FLOAT,
     BOOLEAN,
     NORMALIZED,  // -1 to 1 stands for the whole range of the integers
-    SCALED,      // the same, in the colour scale
 };
 
 struct QueryValues {
@@ -52,21 +51,18 @@ QueryValues Normalized(Values... values) {
 
 inline QueryValues Vector(const Vec4& v) { return Floats(v.x, v.y, v.z, v.w); }
 inline QueryValues UnitColor(const Color& c) { return Normalized(c.r, c.g, c.b, c.a); }
-inline QueryValues ScaledColor(const Color& c) {
-    return Floats<QueryPool::SCALED>(c.r, c.g, c.b, c.a);
-}
 
-// `Out` is GLboolean, GLint, GLfloat or GLdouble.
+// `Out` is GLboolean, GLint, GLfloat or GLdouble. Other float state becomes the nearest integer,
+// halves away from zero: a float and one half are exact in a double, whatever the magnitude that
+// can still round, so the sum truncates to the right integer.
 template <class Out>
 Out ConvertFloat(QueryPool pool, float value) {
     if constexpr (std::is_same_v<Out, GLboolean>) {
         return value != 0;
     } else if constexpr (std::is_same_v<Out, GLint>) {
-        if (pool == QueryPool::SCALED) return UnscaleColorToInteger(value);
-        if (pool == QueryPool::NORMALIZED) return UnitToInt(value);
-        return TruncateToInt(RoundToFloat(value < 0 ? value - 0.5f : value + 0.5f));
+        return pool == QueryPool::NORMALIZED ? UnitToInt(value) : RoundHalfAway(value);
     } else {
-        return pool == QueryPool::SCALED ? RoundToFloat(value * INVERSE_COLOR_SCALE) : value;
+        return value;
     }
 }
 

@@ -207,7 +207,7 @@ TEST_F(Queries, EvaluatorAndPixelMaps) {
     const GLfloat points[] = {0.5f, 1.25f, -2.5f, 3, 4, 5};
     glMap2f(GL_MAP2_INDEX, 1, 2, 3, 2, -1, 7, 1, 3, points);
     glGetMapiv(GL_MAP2_INDEX, GL_COEFF, integers.data());
-    EXPECT_EQ(integers, (std::array{1, 1, -3, 3, 4, 5}));
+    EXPECT_EQ(integers, (std::array{1, 3, 1, 4, -3, 5}));  // row by row, u fastest
     std::array<GLdouble, 4> doubles = {};
     glGetMapdv(GL_MAP2_INDEX, GL_ORDER, doubles.data());
     EXPECT_EQ(doubles, (std::array{2.0, 3.0, 0.0, 0.0}));
