@@ -45,6 +45,8 @@ void LoadTargetState(GLContext& ctx, const TextureObject& object) {
 void ReplaceBinding(GLContext& ctx, TextureObject& object) {
     TextureObject& previous = *ctx.boundTextures[object.target];
     if (object.name != 0) ++object.refcount;
+    ++object.bindings;
+    --previous.bindings;
     if (previous.name != 0) ReleaseTextureObject(ctx, previous);
     ctx.boundTextures[object.target] = &object;
     LoadTargetState(ctx, object);
@@ -97,6 +99,7 @@ bool InitTextureState(GLContext& ctx) {
     for (int target = 0; target < TARGET_COUNT; ++target) {
         TextureObject* object = ctx.createTextureObject(ctx, 0, TextureTarget(target));
         if (!object) return false;
+        object->bindings = 1;
         ctx.boundTextures[target] = ctx.defaultTextures[target] = object;
     }
     return true;

@@ -84,6 +84,7 @@ struct TextureLinks {
 // part, under the lock of the ResidentTextureTable; what a context derives from it to draw with is
 // the context's own.
 struct TextureObject : NamedObject {
+    std::atomic<int32_t> bindings;  // by contexts, which can outlast the name
     TextureParams params;
     GLuint name;
     float priority;

@@ -550,6 +550,33 @@ TEST(SharedTextureSampling, APopRestoresWhatNoOtherContextHolds) {
     }
 }
 
+// A third context deletes the name: the two bindings still hold the texture, and still neither
+// context may change it.
+TEST_F(SharedTextures, BoundTwiceStayUnchangedWhenTheNameIsDeleted) {
+    test::GlWindow third({.x = 400});
+    ASSERT_TRUE(wglShareLists(first->Context(), third.Context()));
+    const GLuint name = 1;
+    const Stage* holders[] = {first.get(), &second};
+    for (const Stage* holder : holders) {
+        holder->MakeCurrent();
+        glBindTexture(GL_TEXTURE_2D, name);
+    }
+    third.MakeCurrent();
+    glDeleteTextures(1, &name);
+
+    for (const Stage* holder : holders) {
+        holder->MakeCurrent();
+        EXPECT_GL_ERROR(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP),
+                        GL_INVALID_OPERATION);
+        EXPECT_GL_ERROR(SetImage(ImageOf(1)), GL_INVALID_OPERATION);
+    }
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    first->MakeCurrent();
+    EXPECT_GL_ERROR(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP), GL_NO_ERROR);
+    EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+}
+
 // glPrioritizeTextures may name a texture that another context has bound: that context then sees
 // the new priority too, and keeps it when it lets the texture go.
 TEST_F(SharedTextures, EveryContextQueriesThePriorityLastGiven) {
