@@ -162,7 +162,9 @@ bool TurnTextureOn(GLContext& ctx, TextureObject& texture) {
     if (paletted && (!paletteOwner->makePaletteResident(ctx, *paletteOwner) ||
                      texture.uploadState != UPLOAD_RESIDENT))
         return false;
-    if (filter & FILTER_LEVELS && texture.notBoxFiltered) return false;
+    // Full screen, mipmaps are drawn as they are.
+    const bool checksMipmaps = !(ctx.chipOptions & DEVICE_FULL_SCREEN);
+    if (filter & FILTER_LEVELS && texture.notBoxFiltered && checksMipmaps) return false;
 
     ChipRegisterShadow& shadow = ctx.shadow;
     SetCombine(ctx, *combine);

@@ -221,8 +221,7 @@ bool UploadLevels(GLContext& ctx, TextureObject& object, int count) {
                 std::memcpy(bytes + place * baseLayout.Size(), base.tiled, baseLayout.Size());
         object.uploadedLevels = count;
         object.uploadState = UPLOAD_RESIDENT;
-        object.notBoxFiltered =
-            count > 1 && !(ctx.chipOptions & DEVICE_FULL_SCREEN) && CheckMipmapBoxFiltered(object);
+        object.notBoxFiltered = count > 1 && CheckMipmapBoxFiltered(object);
     });
 }
 

@@ -129,6 +129,9 @@ struct GLContext : FrameProcs,
     // Whose palette an index texture is drawn with in RGBA: the valid texture itself, or this
     // context's shared palette while that is enabled. Chosen with `validTexture`.
     TextureObject* paletteOwner;
+    // The valid texture's border colour in bytes. A context derives it, as everything else that it
+    // samples by, for itself: it writes nothing into an object that another may be drawing with.
+    Texel textureBorder;
 
     // The drawable that the context is bound to.
     DrawableCore* drawableCore;

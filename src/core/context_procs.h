@@ -30,6 +30,7 @@ struct TextureSamplers {
     void (*minify)(const GLContext&, Texel& out, float lambda, float s, float t);
     void (*sampleNearest)(const GLContext&, const TextureLevel&, float u, float v, Texel& out);
     void (*sampleLinear)(const GLContext&, const TextureLevel&, float u, float v, Texel& out);
+    float lodThreshold;  // the scale above which a fragment is minified
 };
 
 struct Fragment {

@@ -18,6 +18,10 @@ void ShareTextureNames(GLContext& adopter, GLContext& source);
 // Null for a target that is none of the five.
 TextureObject* BoundTextureObject(GLContext& ctx, GLenum target);
 void BindTextureObject(GLContext& ctx, TextureTarget target, GLuint name);
+// Gives the object bound to a target the parameters and priority of `wanted`, as glTexParameter
+// would. An object bound in another context keeps what it has where they differ: `wanted` then
+// takes the object's, and the result is false.
+bool RestoreTextureParameters(GLContext& ctx, TextureTarget target, TextureTargetState& wanted);
 
 bool IsTextureComplete(GLContext& ctx, TextureObject& object);
 // The object whose palette an index texture takes in this context: its shared palette's while

@@ -37,9 +37,9 @@ constexpr bool IsProxy(const TextureObject& object) {
     return object.target == TARGET_PROXY_1D || object.target == TARGET_PROXY_2D;
 }
 
-// Beside the name's reference and this context's there is another. The object must then not change
-// under the context that holds it.
-inline bool IsBoundElsewhere(const TextureObject& object) { return object.refcount >= 3; }
+// Of an object that this context has bound: another has it bound too. The object must then not
+// change under the context that holds it.
+inline bool IsBoundElsewhere(const TextureObject& object) { return object.bindings >= 2; }
 
 // The oldest way to name an internal format, which the later commands do not take.
 constexpr bool IsComponentCount(GLenum internalFormat) {

@@ -40,24 +40,16 @@ void LoadTargetState(GLContext& ctx, const TextureObject& object) {
     ctx.state.texture.targets[object.target] = {object.params, object.name, object.priority};
 }
 
-// A default object is held by its context, and not by the binding.
+// A default object is held by its context, and not by the binding. The previous object keeps what
+// it holds: every command that changes the working copy changes the object with it.
 void ReplaceBinding(GLContext& ctx, TextureObject& object) {
     TextureObject& previous = *ctx.boundTextures[object.target];
-    const TextureTargetState& working = ctx.state.texture.targets[object.target];
-    previous.params = working.params;
-    previous.priority = working.priority;
-
     if (object.name != 0) ++object.refcount;
+    ++object.bindings;
+    --previous.bindings;
     if (previous.name != 0) ReleaseTextureObject(ctx, previous);
     ctx.boundTextures[object.target] = &object;
     LoadTargetState(ctx, object);
-}
-
-// While an object is bound, its target's working copy is what counts.
-const TextureParams& CurrentParams(const GLContext& ctx, const TextureObject& object) {
-    return ctx.boundTextures[object.target] == &object
-               ? ctx.state.texture.targets[object.target].params
-               : object.params;
 }
 
 // The format that the environment sees; 0 when the texture does not suit the visual.
@@ -107,6 +99,7 @@ bool InitTextureState(GLContext& ctx) {
     for (int target = 0; target < TARGET_COUNT; ++target) {
         TextureObject* object = ctx.createTextureObject(ctx, 0, TextureTarget(target));
         if (!object) return false;
+        object->bindings = 1;
         ctx.boundTextures[target] = ctx.defaultTextures[target] = object;
     }
     return true;
@@ -178,8 +171,7 @@ bool IsTextureComplete(GLContext& ctx, TextureObject& object) {
     if (object.levels[0].innerWidth == 0 || object.levels[0].innerHeight == 0) return false;
     const GLenum format = ResolveBaseFormat(ctx, object);
     if (format == 0 || !EnvironmentAccepts(ctx, format)) return false;
-    if (!IsMipmapFilter(CurrentParams(ctx, object).minFilter) || HasMipmapChain(object))
-        return true;
+    if (!IsMipmapFilter(object.params.minFilter) || HasMipmapChain(object)) return true;
     EvictTexture(object);
     return false;
 }

@@ -80,8 +80,11 @@ struct TextureLinks {
 };
 
 // The name holds one reference, and so does each binding. An object belongs to no context: any that
-// shares its name may be the one to free it.
+// shares its name may be the one to free it. Drawing writes nothing into it but its chip
+// part, under the lock of the ResidentTextureTable; what a context derives from it to draw with is
+// the context's own.
 struct TextureObject : NamedObject {
+    std::atomic<int32_t> bindings;  // by contexts, which can outlast the name
     TextureParams params;
     GLuint name;
     float priority;
@@ -101,19 +104,12 @@ struct TextureObject : NamedObject {
     void (*freeStorage)(GLContext&, TextureObject&, int level);
     void (*destroy)(GLContext&, TextureObject&);
 
-    // The software sampler's side, set by PickTextureSampling from the object alone; what a context
-    // adds, its filters and samplers among it, is kept in the context.
-    GLenum baseFormat;
-    Texel borderTexel;  // the border colour in bytes
-    float lodThreshold;
-    TextureFragmentProc sampleFragment;
-
     // The chip's side. The two procedures are cheap when there is nothing to do; they fail when the
     // chip cannot have the texture, for its format or for lack of video memory.
     UploadState uploadState;
     UploadState paletteUploadState;
     uint32_t paletteChipAddress;  // as the palette address register takes it
-    bool notBoxFiltered;
+    bool notBoxFiltered;  // of the levels uploaded, which the chip's mipmap filter would show
     VideoBlock videoTexels, videoPalette;
     int uploadedLevels;
     uint16_t* chipPalette;  // the system copy of videoPalette

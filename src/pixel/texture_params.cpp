@@ -1,4 +1,6 @@
 // glTexParameter, glTexEnv and glTexGen. Each is one template over the type of its values.
+#include <cstring>
+
 #include "core/protocol.h"
 #include "geometry/transform.h"
 #include "pixel/texture_level.h"
@@ -95,6 +97,7 @@ void TexParameter(GLenum target, GLenum pname, const T* values) {
     if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
     if (!SetParameter(*binding, pname, values)) return RecordError(GL_INVALID_ENUM);
     object.params = binding->params;
+    object.priority = binding->priority;
     MarkDirty(*ctx, DIRTY_GENERAL);
 }
 
@@ -125,6 +128,20 @@ void SetScalar(void (*vectorForm)(GLenum, GLenum, const T*), int (*valueCount)(G
 }
 
 }  // namespace
+
+bool RestoreTextureParameters(GLContext& ctx, TextureTarget target, TextureTargetState& wanted) {
+    TextureObject& object = *ctx.boundTextures[target];
+    const bool same = std::memcmp(&object.params, &wanted.params, sizeof wanted.params) == 0 &&
+                      FloatBits(object.priority) == FloatBits(wanted.priority);
+    if (!same && IsBoundElsewhere(object)) {
+        wanted.params = object.params;
+        wanted.priority = object.priority;
+        return false;
+    }
+    object.params = wanted.params;
+    object.priority = wanted.priority;
+    return true;
+}
 
 int TexParameterfValueCount(GLenum pname) {
     switch (pname) {

@@ -29,7 +29,8 @@ enum TexelChannels : uint8_t {
     CHANNELS_ALPHA,
 };
 
-using TexelFetchProc = void (*)(const TextureLevel&, const TextureObject&, int row, int column,
+// `border` stands for the texels beyond the edges of a level that has none of its own.
+using TexelFetchProc = void (*)(const TextureLevel&, const Texel& border, int row, int column,
                                 Texel& out);
 
 struct TextureState {

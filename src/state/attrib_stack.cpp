@@ -110,16 +110,19 @@ Entry* PopEntry(EntryStack<Entry, Depth>& stack) {
 }
 
 // Binds the saved names again and gives the objects their saved parameters. Where a name can no
-// longer be bound, the record of the present binding takes the place of the saved one.
+// longer be bound, the record of the present binding takes the place of the saved one. A texture
+// bound in another context cannot be changed, here as by glTexParameter: the pop leaves it as it
+// is, restores the rest and records GL_INVALID_OPERATION.
 void RestoreTextureBindings(GLContext& ctx, TextureAttribs& saved) {
+    bool refused = false;
     for (const TextureTarget target : {TARGET_1D, TARGET_2D}) {
         const TextureTargetState& present = ctx.state.texture.targets[target];
         TextureTargetState& wanted = saved.targets[target];
         if (wanted.name != present.name) BindTextureObject(ctx, target, wanted.name);
         if (wanted.name != present.name) wanted = present;
-        ctx.boundTextures[target]->params = wanted.params;
-        ctx.boundTextures[target]->priority = wanted.priority;
+        refused |= !RestoreTextureParameters(ctx, target, wanted);
     }
+    if (refused) RecordError(GL_INVALID_OPERATION);
 }
 
 void RestoreEnableWords(AttribState& state, const AttribState& saved, GLbitfield mask) {

@@ -80,7 +80,8 @@ QueryValues TexParameterValues(GLContext& ctx, GLenum target, GLenum pname) {
         case GL_TEXTURE_WRAP_S: return Integers(bound.params.wrapS);
         case GL_TEXTURE_WRAP_T: return Integers(bound.params.wrapT);
         case GL_TEXTURE_BORDER_COLOR: return UnitColor(bound.params.borderColor);
-        case GL_TEXTURE_PRIORITY: return Normalized(bound.priority);
+        // glPrioritizeTextures in another context changes it too.
+        case GL_TEXTURE_PRIORITY: return Normalized(ctx.boundTextures[index]->priority);
         case GL_TEXTURE_RESIDENT:
             return Booleans(IsTextureComplete(ctx, *ctx.boundTextures[index]));
         default: return NO_SUCH_QUERY;

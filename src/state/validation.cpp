@@ -29,7 +29,6 @@ TextureObject* ChooseValidTexture(GLContext& ctx) {
     if (!(enables & (ENABLE_TEXTURE_1D | ENABLE_TEXTURE_2D))) return nullptr;
     const TextureTarget target = enables & ENABLE_TEXTURE_2D ? TARGET_2D : TARGET_1D;
     TextureObject& object = *ctx.boundTextures[target];
-    object.params = ctx.state.texture.targets[target].params;
     if (!IsTextureComplete(ctx, object)) return nullptr;
     ctx.paletteOwner = &PaletteOwner(ctx, object);
     return &object;

@@ -8,7 +8,7 @@ namespace {
 
 // For a level with border texels, which lie at -1 and at the level's size.
 template <TexelLayout Layout>
-void FetchTexel(const TextureLevel& level, const TextureObject&, int row, int column, Texel& out) {
+void FetchTexel(const TextureLevel& level, const Texel&, int row, int column, Texel& out) {
     out = DecodeTexel<Layout>(level.texels, (row + 1) * level.width + column + 1);
 }
 
@@ -34,21 +34,20 @@ Texel PaletteEntry(const ColorTable& palette, unsigned index) {
 
 }  // namespace
 
-Texel BorderTexel(const TextureObject& object) {
+Texel BorderTexel(const TextureParams& params) {
     const auto byte = [&](int i) {
-        return uint8_t(RoundToInt(object.params.borderColor[i] * COLOR_SCALE));
+        return uint8_t(RoundToInt(params.borderColor[i] * COLOR_SCALE));
     };
     return {byte(0), byte(1), byte(2), byte(3)};
 }
 
 void FetchPalettedTexel(const GLContext& ctx, const TextureLevel& level, int row, int column,
                         Texel& out) {
-    const TextureObject& object = *ctx.validTexture;
     if (!level.border && !IsInsideLevel(level, row, column)) {
-        out = object.borderTexel;
+        out = ctx.textureBorder;
         return;
     }
-    level.fetchTexel(level, object, row, column, out);
+    level.fetchTexel(level, ctx.textureBorder, row, column, out);
     out = PaletteEntry(ctx.paletteOwner->ownTable, out.r | out.g << 8);
 }
 

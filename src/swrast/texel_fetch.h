@@ -32,8 +32,8 @@ inline Texel DecodeTexel(const uint8_t* texels, unsigned index) {
     }
 }
 
-// The border colour in bytes, which PickTextureSampling keeps in the object.
-Texel BorderTexel(const TextureObject& object);
+// The border colour in bytes, which PickTextureSampling keeps in the context.
+Texel BorderTexel(const TextureParams& params);
 
 inline bool IsInsideLevel(const TextureLevel& level, int row, int column) {
     return unsigned(row) < unsigned(level.innerHeight) &&
@@ -42,12 +42,12 @@ inline bool IsInsideLevel(const TextureLevel& level, int row, int column) {
 
 // For a level without border texels: the border colour lies all around it.
 template <TexelLayout Layout>
-inline void FetchTexelRanged(const TextureLevel& level, const TextureObject& object, int row,
-                             int column, Texel& out) {
+inline void FetchTexelRanged(const TextureLevel& level, const Texel& border, int row, int column,
+                             Texel& out) {
     if (IsInsideLevel(level, row, column)) [[likely]] {
         out = DecodeTexel<Layout>(level.texels, (row << level.widthLog2) + column);
     } else {
-        out = object.borderTexel;
+        out = border;
         if (Layout == TexelLayout::INDEX8 || Layout == TexelLayout::INDEX16) out.g = 0;
     }
 }

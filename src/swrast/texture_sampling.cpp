@@ -164,16 +164,16 @@ struct Samplers {
     }
 };
 
-// A fetch that needs nothing of the context but its valid texture.
+// A fetch that needs nothing of the context but the border of its valid texture.
 template <TexelFetchProc Fetch>
 [[gnu::always_inline]] inline void FetchOfTexture(const GLContext& ctx, const TextureLevel& level,
                                                   int row, int column, Texel& out) {
-    Fetch(level, *ctx.validTexture, row, column, out);
+    Fetch(level, ctx.textureBorder, row, column, out);
 }
 
 void FetchThroughLevel(const GLContext& ctx, const TextureLevel& level, int row, int column,
                        Texel& out) {
-    level.fetchTexel(level, *ctx.validTexture, row, column, out);
+    level.fetchTexel(level, ctx.textureBorder, row, column, out);
 }
 
 template <Sampler Sample>
@@ -247,7 +247,7 @@ void SampleAndApplyOneFilter(GLContext& ctx, Color& color, float s, float t, flo
 template <bool Mipmapped>
 void SampleAndApply(GLContext& ctx, Color& color, float s, float t, float rho2) {
     const TextureSamplers& samplers = ctx.textureSamplers;
-    if (rho2 > ctx.validTexture->lodThreshold)
+    if (rho2 > samplers.lodThreshold)
         FilterAndApply(ctx, color, samplers.minify, Mipmapped ? LambdaOf(rho2) : 0, s, t);
     else
         FilterAndApply(ctx, color, samplers.magnify, 0, s, t);
@@ -332,42 +332,41 @@ TexelChannels ChannelsOf(GLenum format) {
 }  // namespace
 
 bool SamplesByScale(const GLContext& ctx) {
-    return ctx.validTexture && ctx.validTexture->sampleFragment != SampleAndApplyOneFilter;
+    return ctx.validTexture && ctx.textureFragment != SampleAndApplyOneFilter;
 }
 
 void PickTextureSampling(GLContext& ctx) {
     ctx.textureFragment = ctx.textureRasterFragment = nullptr;
     if (!ctx.validTexture) return;
-    TextureObject& object = *ctx.validTexture;
+    const TextureObject& object = *ctx.validTexture;
     const GLenum minFilter = object.params.minFilter, magFilter = object.params.magFilter;
 
+    TextureFragmentProc sampleFragment = SampleAndApplyMipmap;
     ctx.lineTextureLod = SetupLineTexture;
     ctx.triangleTextureLod = SetupTriangleTexture;
     if (minFilter == magFilter) {
-        object.sampleFragment = SampleAndApplyOneFilter;
+        sampleFragment = SampleAndApplyOneFilter;
         ctx.lineTextureLod = SetupLineTextureSame;
         ctx.triangleTextureLod = SetupTriangleTextureSame;
     } else if (minFilter == GL_NEAREST || minFilter == GL_LINEAR) {
-        object.sampleFragment = SampleAndApplyByLambda;
-    } else {
-        object.sampleFragment = SampleAndApplyMipmap;
+        sampleFragment = SampleAndApplyByLambda;
     }
     // Minification must not begin by looking sharper than magnification.
     const bool sharpMipmaps =
         minFilter == GL_NEAREST_MIPMAP_NEAREST || minFilter == GL_NEAREST_MIPMAP_LINEAR;
-    object.lodThreshold = magFilter == GL_LINEAR && sharpMipmaps ? 2.0f : 1.0f;
+    ctx.textureSamplers.lodThreshold = magFilter == GL_LINEAR && sharpMipmaps ? 2.0f : 1.0f;
 
-    object.baseFormat = object.levels[0].baseFormat;
-    object.borderTexel = BorderTexel(object);
-    const bool paletted = object.baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
-    const GLenum format = paletted ? ctx.paletteOwner->ownTable.baseFormat : object.baseFormat;
+    ctx.textureBorder = BorderTexel(object.params);
+    const GLenum baseFormat = object.levels[0].baseFormat;
+    const bool paletted = baseFormat == GL_COLOR_INDEX && ctx.visual.rgba;
+    const GLenum format = paletted ? ctx.paletteOwner->ownTable.baseFormat : baseFormat;
     const GLenum seen = SeenFormat(ctx, format);
     ctx.textureEnvFunction = ChooseTextureEnv(ctx.state.texture.env.mode, seen);
     ctx.mixedTexelChannels = ChannelsOf(seen);
     PickSamplers(ctx.textureSamplers, object, paletted);
     ctx.textureSamplers.minify = ChooseFilter(minFilter, format == GL_COLOR_INDEX);
     ctx.textureSamplers.magnify = ChooseFilter(magFilter, format == GL_COLOR_INDEX);
-    ctx.textureFragment = ctx.textureRasterFragment = object.sampleFragment;
+    ctx.textureFragment = ctx.textureRasterFragment = sampleFragment;
 }
 
 }  // namespace kestrel

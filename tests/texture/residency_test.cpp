@@ -1,6 +1,8 @@
 // Textures in video memory: scarce, absent, lost, non-local, and shared between contexts.
+#include <bit>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -413,6 +415,192 @@ TEST(SharedTextureSampling, AnIndexContextAndAnRgbaOneEachSampleByTheirOwnMode) 
             stage.MakeCurrent();
         }
     }
+}
+
+// A parameter of one texture as both contexts set and see it, and what it makes of a drawing.
+struct SharedParameter {
+    const char* name;
+    void (*set)(bool changed);
+    bool (*reads)(bool changed);  // through the query
+    Image (*drawn)(bool changed);
+    float shift;     // of s, by the texture matrix, so that the parameter shows
+    bool chipDraws;  // when it has the memory
+};
+
+constexpr Rgba SOLID_TEXEL{0, 254, 0, 254};
+constexpr GLfloat RED_BORDER[] = {254 / 255.0f, 0, 0, 254 / 255.0f};
+constexpr GLfloat NO_BORDER[] = {0, 0, 0, 0};
+
+Image StripedImage() { return Noise(8, 8, 5); }
+
+const SharedParameter SHARED_PARAMETERS[] = {
+    {"border colour",
+     [](bool changed) {
+         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, changed ? RED_BORDER : NO_BORDER);
+     },
+     [](bool changed) {
+         GLfloat border[4];
+         glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+         return std::memcmp(border, changed ? RED_BORDER : NO_BORDER, sizeof border) == 0;
+     },
+     // Clamped to the left edge, every sample is half the border and half the first column.
+     [](bool changed) {
+         const auto half = [&](int i) {
+             const uint8_t texel[] = {SOLID_TEXEL.r, SOLID_TEXEL.g, SOLID_TEXEL.b, SOLID_TEXEL.a};
+             const int border = changed ? int(std::lround(RED_BORDER[i] * 255)) : 0;
+             return uint8_t((texel[i] + border) / 2);
+         };
+         return Image(8, 8, {half(0), half(1), half(2), half(3)});
+     },
+     -1, false},
+    {"wrap s",
+     [](bool changed) {
+         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, changed ? GL_CLAMP : GL_REPEAT);
+     },
+     [](bool changed) { return Parameter(GL_TEXTURE_WRAP_S) == (changed ? GL_CLAMP : GL_REPEAT); },
+     // From s = 1 to 2: repeated, the image again; clamped, its last column.
+     [](bool changed) {
+         Image image = StripedImage();
+         if (changed)
+             for (int y = 0; y < 8; ++y)
+                 for (int x = 0; x < 8; ++x) image.At(x, y) = StripedImage().At(7, y);
+         return image;
+     },
+     1, true},
+};
+
+// One texture, the parameter as the first context gave it, the second context binding it too.
+void ShareTexture(const Stage& first, const Stage& second, const SharedParameter& parameter) {
+    first.MakeCurrent();
+    BindNearest(1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (parameter.chipDraws) SetFilters(GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    parameter.set(false);
+    SetImage(parameter.chipDraws ? StripedImage() : Image(8, 8, SOLID_TEXEL));
+    for (const Stage* stage : {&first, &second}) {
+        stage->MakeCurrent();
+        glMatrixMode(GL_TEXTURE);
+        glTranslatef(parameter.shift, 0, 0);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    first.MakeCurrent();
+}
+
+// Both contexts see one state of the texture: the first one's pop cannot change what the second has
+// bound, and says so as glTexParameter does.
+TEST(SharedTextureSampling, APopLeavesATextureBoundElsewhereAsItIs) {
+    for (const SharedParameter& parameter : SHARED_PARAMETERS) {
+        for (const bool chipHasMemory : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << parameter.name << ", video memory " << chipHasMemory);
+            const test::SteeringGuard restore;
+            if (!chipHasMemory) machine::SetFreeVideoMemory(0);
+            Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
+            ASSERT_TRUE(wglShareLists(stages[0].Context(), stages[1].Context()));
+            ShareTexture(stages[0], stages[1], parameter);
+            glPushAttrib(GL_TEXTURE_BIT);
+            parameter.set(true);
+            stages[1].MakeCurrent();
+            glBindTexture(GL_TEXTURE_2D, 1);
+            stages[0].MakeCurrent();
+            EXPECT_GL_ERROR(glPopAttrib(), GL_INVALID_OPERATION);
+
+            // Each context stays current on a thread of its own, and is not validated again.
+            const bool onChip = chipHasMemory && parameter.chipDraws;
+            DrawInTurns(stages[0], stages[1], [&](int i, int frame) {
+                SCOPED_TRACE(testing::Message() << "context " << i << ", frame " << frame);
+                EXPECT_TRUE(parameter.reads(true));
+                EXPECT_TRUE(stages[i].Shows(parameter.drawn(true), onChip));
+            });
+        }
+    }
+}
+
+// The pop gives back the parameters of a texture that only its context holds, and says nothing of
+// one that another context holds where the pop changes nothing.
+TEST(SharedTextureSampling, APopRestoresWhatNoOtherContextHolds) {
+    const SharedParameter& parameter = SHARED_PARAMETERS[1];  // the chip draws it
+    enum Between { NEVER_BOUND_THERE, BOUND_THERE_AND_LET_GO, BOUND_THERE_UNCHANGED };
+    for (const Between between :
+         {NEVER_BOUND_THERE, BOUND_THERE_AND_LET_GO, BOUND_THERE_UNCHANGED}) {
+        SCOPED_TRACE(testing::Message() << "case " << between);
+        Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
+        ASSERT_TRUE(wglShareLists(stages[0].Context(), stages[1].Context()));
+        ShareTexture(stages[0], stages[1], parameter);
+        glPushAttrib(GL_TEXTURE_BIT);
+        if (between == BOUND_THERE_UNCHANGED)
+            BindNearest(2);
+        else
+            parameter.set(true);
+        stages[1].MakeCurrent();
+        if (between != NEVER_BOUND_THERE) glBindTexture(GL_TEXTURE_2D, 1);
+        if (between == BOUND_THERE_AND_LET_GO) glBindTexture(GL_TEXTURE_2D, 0);
+        stages[0].MakeCurrent();
+        EXPECT_GL_ERROR(glPopAttrib(), GL_NO_ERROR);
+
+        for (Stage& stage : stages) {
+            stage.MakeCurrent();
+            glBindTexture(GL_TEXTURE_2D, 1);
+            EXPECT_TRUE(parameter.reads(false));
+            EXPECT_TRUE(stage.Shows(parameter.drawn(false), true));
+        }
+    }
+}
+
+// A third context deletes the name: the two bindings still hold the texture, and still neither
+// context may change it.
+TEST_F(SharedTextures, BoundTwiceStayUnchangedWhenTheNameIsDeleted) {
+    test::GlWindow third({.x = 400});
+    ASSERT_TRUE(wglShareLists(first->Context(), third.Context()));
+    const GLuint name = 1;
+    const Stage* holders[] = {first.get(), &second};
+    for (const Stage* holder : holders) {
+        holder->MakeCurrent();
+        glBindTexture(GL_TEXTURE_2D, name);
+    }
+    third.MakeCurrent();
+    glDeleteTextures(1, &name);
+
+    for (const Stage* holder : holders) {
+        holder->MakeCurrent();
+        EXPECT_GL_ERROR(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP),
+                        GL_INVALID_OPERATION);
+        EXPECT_GL_ERROR(SetImage(ImageOf(1)), GL_INVALID_OPERATION);
+    }
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    first->MakeCurrent();
+    EXPECT_GL_ERROR(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP), GL_NO_ERROR);
+    EXPECT_EQ(Parameter(GL_TEXTURE_WRAP_S), GL_CLAMP);
+}
+
+// glPrioritizeTextures may name a texture that another context has bound: that context then sees
+// the new priority too, and keeps it when it lets the texture go.
+TEST_F(SharedTextures, EveryContextQueriesThePriorityLastGiven) {
+    const GLuint name = 1;
+    const GLclampf priority = 0.25f;
+    first->MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, name);
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, name);
+    first->MakeCurrent();
+    glPrioritizeTextures(1, &name, &priority);
+
+    const auto reads = [&] {
+        GLfloat value = -1;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, &value);
+        return std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(priority);
+    };
+    EXPECT_TRUE(reads());
+    second.MakeCurrent();
+    EXPECT_TRUE(reads());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    EXPECT_TRUE(reads());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(Residency, TwoThreadsCompeteForVideoMemory) {
