@@ -24,9 +24,18 @@ inline Color ClampChannels(const Color& c, float low, float high) {
 
 inline Color ClampScaledColor(const Color& scaled) { return ClampChannels(scaled, 0, COLOR_SCALE); }
 
-inline Color ScaleColor(const GLfloat* values) { return ColorFromValues(values) * COLOR_SCALE; }
+// The x87 may hold a product wider than a float: what is clamped and packed from here on is the
+// float that is stored, on every road.
+inline Color RoundToFloats(Color c) {
+    for (int i = 0; i < 4; i++) c[i] = RoundToFloat(c[i]);
+    return c;
+}
+
+inline Color ScaleColor(const GLfloat* values) {
+    return RoundToFloats(ColorFromValues(values) * COLOR_SCALE);
+}
 inline Color ScaleIntegerColor(const GLint* values) {
-    return ColorFromValues(values) * COLOR_SCALE;
+    return RoundToFloats(ColorFromValues(values) * COLOR_SCALE);
 }
 
 inline Color ClampAndScaleColor(const GLfloat* values) {
