@@ -11,7 +11,6 @@
 #include "geometry/arrays.h"
 #include "geometry/batch.h"
 #include "geometry/geometry.h"
-#include "geometry/matrix.h"
 #include "geometry/transform.h"
 #include "vertexgen/vertexgen.h"
 
@@ -57,11 +56,9 @@ bool FacesAway(const GLContext& ctx, const Vertex& v) {
 }
 
 uint32_t CullCode(const GLContext& ctx, const Vertex& v) {
-    const Matrix& composite = ctx.modelviewStack.top->composite;
-    const bool wide =
-        IsAffineRoutine(composite, RoutineSize(composite, VertexSize(v.flags), v.object.w));
-    return ctx.arrays
-        .cullCodes[wide ? FacesAway<WideSteps>(ctx, v) : FacesAway<FloatSteps>(ctx, v)];
+    const bool away =
+        IsAffineVertex(ctx, v) ? FacesAway<WideSteps>(ctx, v) : FacesAway<FloatSteps>(ctx, v);
+    return ctx.arrays.cullCodes[away];
 }
 
 // Carried records count too: one that no drawn primitive used has not been lit yet.
