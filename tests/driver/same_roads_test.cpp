@@ -761,6 +761,12 @@ TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
     for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64, false);
 }
 
+// Scenes that mix vertex forms under a glMaterial inside glBegin, which once lit a vertex given
+// by glVertex4f(x, y, z, 1) otherwise than one given by three coordinates.
+TEST_P(SameRoads, DrawTheSameFragmentsInMixedScenes) {
+    for (unsigned seed : {944, 1443, 2541, 2855}) CompareScene(seed, 32);
+}
+
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {
     std::ostringstream name;
     name << "Word" << std::hex << std::uppercase << info.param;
