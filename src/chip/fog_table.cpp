@@ -45,7 +45,7 @@ float WindowDepthAt(const FogTableInputs& in, float distance) {
 int FogAtDeviceDepth(const GLContext& ctx, float z) {
     const float* m = ctx.fogTableInputs.projection;
     const float eyeZ = (m[Z_OFFSET] - z * m[W_OFFSET]) / (z * m[W_FROM_Z] - m[Z_FROM_Z]);
-    return RoundToInt(Clamp(FogFactor(ctx, eyeZ), 0.0f, 1.0f) * COLOR_SCALE);
+    return RoundToInt(RoundToFloat(Clamp(FogFactor(ctx, eyeZ), 0.0f, 1.0f) * COLOR_SCALE));
 }
 
 // Linear fog spends its entries from about where it starts: from window depth 1 - 2^-scale on.

@@ -129,7 +129,8 @@ void PickBlendProcsHw(GLContext& ctx) {
     if (alphaTest) {
         const ColorBufferAttribs& color = ctx.state.color;
         shadow.Set(reg::ScissorMax::alphaFunc, CompareCode(color.alphaFunc));
-        shadow.Set(reg::ScissorMin::alphaReference, RoundToInt(color.alphaReference * COLOR_SCALE));
+        shadow.Set(reg::ScissorMin::alphaReference,
+                   RoundToInt(RoundToFloat(color.alphaReference * COLOR_SCALE)));
     }
     PickDepthRegisters(ctx);  // the order of the two tests
     shadow.Set(reg::ScissorMax::dither, bool(ctx.featureFlags & FEATURE_DITHER));

@@ -56,7 +56,10 @@ uint32_t* WriteVertex(uint32_t* out, const ChipVertex& v) {
     return out;
 }
 
-inline uint32_t FogWord(const Vertex& v) { return uint32_t(RoundToInt(v.fog * COLOR_SCALE)) << 24; }
+// From the product as a float: the x87 may hold it wider.
+inline uint32_t FogWord(const Vertex& v) {
+    return uint32_t(RoundToInt(RoundToFloat(v.fog * COLOR_SCALE))) << 24;
+}
 
 // Opens a packet with room for its first triangle.
 void OpenPacket(GLContext& ctx, uint32_t formatCode, unsigned wordsPerVertex);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/context.h"
+#include "geometry/matrix.h"
 
 namespace kestrel {
 
@@ -59,6 +60,13 @@ inline Vertex* RecordAt(Vertex* start, uint32_t index) {
 
 constexpr int VertexSize(uint32_t flags) {
     return int((flags & VERTEX_SIZE_MASK) >> VERTEX_SIZE_SHIFT) + 1;
+}
+
+// Whether the vertex routine computes this vertex at the driver's precision: also one of four
+// coordinates whose w is 1, under a matrix that keeps w, before it is processed.
+inline bool IsAffineVertex(const GLContext& ctx, const Vertex& v) {
+    const Matrix& composite = ctx.modelviewStack.top->composite;
+    return IsAffineRoutine(composite, RoutineSize(composite, VertexSize(v.flags), v.object.w));
 }
 
 // The origin of clip space passes every plane, and has no place in the window.

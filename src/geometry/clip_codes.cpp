@@ -102,6 +102,16 @@ uint32_t ClipAndProjectWithPlanes(GLContext& ctx, Vertex& v) {
     return ProjectIfInside<Affine>(ctx, v, 1 / v.clip.w, codes);
 }
 
+// For four coordinates under a matrix that keeps w, where w' is w: a vertex whose w is 1 is one of
+// three coordinates from here on, to completion and lighting too.
+template <ClipAndProjectProc ThreeCoordinates, ClipAndProjectProc FourCoordinates>
+uint32_t ClipAndProjectByW(GLContext& ctx, Vertex& v) {
+    if (RoutineSize(ctx.modelviewStack.top->composite, 4, v.clip.w) == 4)
+        return FourCoordinates(ctx, v);
+    v.flags = (v.flags & ~VERTEX_SIZE_MASK) | VertexSizeCode(3);
+    return ThreeCoordinates(ctx, v);
+}
+
 float ClampAround(float value, float center, float scale) {
     return Clamp(value, center - std::fabs(scale), center + std::fabs(scale));
 }
@@ -127,7 +137,9 @@ void PickClipAndProjectProcs(GLContext& ctx) {
             planar ? ClipAndProjectWithPlanes<2, true> : ClipAndProjectWithPlanes<2, false>;
         ctx.clipAndProject[1] =
             planar ? ClipAndProjectWithPlanes<3, true> : ClipAndProjectWithPlanes<3, false>;
-        ctx.clipAndProject[2] = ClipAndProjectWithPlanes<4, false>;
+        ctx.clipAndProject[2] = planar ? ClipAndProjectByW<ClipAndProjectWithPlanes<3, true>,
+                                                           ClipAndProjectWithPlanes<4, false>>
+                                       : ClipAndProjectWithPlanes<4, false>;
         return;
     }
     constexpr int Z_TRANSLATION = 14;
@@ -136,7 +148,8 @@ void PickClipAndProjectProcs(GLContext& ctx) {
                             : planar ? ClipAndProject<true>
                                      : ClipAndProject<false>;
     ctx.clipAndProject[1] = planar ? ClipAndProject<true> : ClipAndProject<false>;
-    ctx.clipAndProject[2] = ClipAndProject<false>;
+    ctx.clipAndProject[2] = planar ? ClipAndProjectByW<ClipAndProject<true>, ClipAndProject<false>>
+                                   : ClipAndProject<false>;
 }
 
 ClipPlane::ClipPlane(const GLContext& ctx, uint32_t& codes) : user(codes & CLIP_USER_PLANE_MASK) {

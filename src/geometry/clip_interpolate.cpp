@@ -29,7 +29,9 @@ Quadruple MixAll(const Quadruple& a, const Quadruple& b, float t) {
 uint32_t MixPacked(uint32_t a, uint32_t b, float t) {
     uint32_t mixed = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const uint8_t byte = RoundToInt(Mix(uint8_t(a >> shift), uint8_t(b >> shift), t));
+        // Each step rounded to a float, so that both builds pack the same byte.
+        const float from = uint8_t(b >> shift), to = uint8_t(a >> shift);
+        const uint8_t byte = RoundToInt(RoundToFloat(from + RoundToFloat(t * (to - from))));
         mixed |= uint32_t(byte) << shift;
     }
     return mixed;

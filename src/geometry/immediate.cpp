@@ -38,11 +38,27 @@ constexpr VertexRoutine BuildVertexRoutine4 = BuildVertexRoutine<4>;
 
 bool IsCaptured(const VertexBuffer& buffer) { return buffer.mode >= CAPTURED_MODE_OFFSET; }
 
+// Whether the normal points away from the cull position, by the vertex routine's steps, with the
+// distance rounded to a float before its sign is taken, as the routine stores it.
+template <class Steps>
+bool FacesAway(const GLContext& ctx, const Vertex& v) {
+    using Number = typename Steps::Number;
+    const bool point = ctx.arrays.batchFlags & BATCH_CULL_EYE_IS_POINT;
+    const float normal[] = {v.normal.x, v.normal.y, v.normal.z};
+    Number distance = 0;
+    for (int axis = 0; axis < 3; axis++) {
+        Number toEye = ctx.cullPosition[axis];
+        if (point) toEye = Steps::Step(toEye - v.object[axis]);
+        const Number term = Steps::Step(toEye * normal[axis]);
+        distance = axis ? Steps::Step(distance + term) : term;
+    }
+    return RoundToFloat(float(distance)) <= 0;
+}
+
 uint32_t CullCode(const GLContext& ctx, const Vertex& v) {
-    Vec3 toEye = ctx.cullPosition.xyz();
-    if (ctx.arrays.batchFlags & BATCH_CULL_EYE_IS_POINT)
-        toEye = {toEye.x - v.object.x, toEye.y - v.object.y, toEye.z - v.object.z};
-    return ctx.arrays.cullCodes[Dot(v.normal, toEye) <= 0];
+    const bool away =
+        IsAffineVertex(ctx, v) ? FacesAway<WideSteps>(ctx, v) : FacesAway<FloatSteps>(ctx, v);
+    return ctx.arrays.cullCodes[away];
 }
 
 // Carried records count too: one that no drawn primitive used has not been lit yet.

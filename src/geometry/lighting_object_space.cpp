@@ -129,7 +129,7 @@ struct ObjectSpaceLighting {
 
 void LightFrontInObjectSpace(GLContext& ctx, Vertex& v, const Vec3& objectNormal) {
     ModelviewWithInverse(ctx);  // brings the object-space light vectors up to date
-    if (IsAffineRoutine(ctx.modelviewStack.top->composite, VertexSize(v.flags)))
+    if (IsAffineVertex(ctx, v))
         ObjectSpaceLighting<WideSteps>{ctx, objectNormal, {}}.Light(v);
     else
         ObjectSpaceLighting<FloatSteps>{ctx, objectNormal, {}}.Light(v);

@@ -97,7 +97,10 @@ void LightColor(const GLContext& ctx, Face face, Vertex& v) {
         if (r.specular != 0) sum = sum + products.specular * r.specular;
     });
 
-    const auto limited = [](float channel) { return Clamp(channel, 0.0f, COLOR_SCALE); };
+    // Packed from the floats as stored: the x87 may still hold the sums wider.
+    const auto limited = [](float channel) {
+        return Clamp(RoundToFloat(channel), 0.0f, COLOR_SCALE);
+    };
     const Color color = {limited(sum.r), limited(sum.g), limited(sum.b), material.alpha};
     v.faceColor(face) = color;
     v.packedColor = PackColor(color);

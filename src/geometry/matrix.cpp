@@ -123,13 +123,23 @@ void PickMatrixTransforms(GLContext&, Matrix& matrix) {
     matrix.transform4 = set.four;
 }
 
+// As the routine of four coordinates for a matrix that keeps w computes: a vertex whose w is 1 as
+// one of three.
+template <MatrixKind Kind>
+void TransformByW(Vec4& out, const float* v, const Matrix& matrix) {
+    constexpr int W = 3;
+    if (RoutineSize(matrix, 4, v[W]) == 3) return Transform<Kind, 3, WideSteps>(out, v, matrix);
+    Transform<Kind, 4>(out, v, matrix);
+}
+
 TransformProc RoutineTransform(const Matrix& composite, int size) {
-    if (!IsAffineRoutine(composite, size)) return composite.transform(size);
-    constexpr TransformProc WIDE[2][2] = {
-        {Transform<MATRIX_PLANAR, 2, WideSteps>, Transform<MATRIX_PLANAR, 3, WideSteps>},
+    if (composite.kind < MATRIX_PLANAR) return composite.transform(size);
+    constexpr TransformProc BY_W[2][3] = {
+        {Transform<MATRIX_PLANAR, 2, WideSteps>, Transform<MATRIX_PLANAR, 3, WideSteps>,
+         TransformByW<MATRIX_PLANAR>},
         {Transform<MATRIX_SCALE_TRANSLATE, 2, WideSteps>,
-         Transform<MATRIX_SCALE_TRANSLATE, 3, WideSteps>}};
-    return WIDE[ShapeOf(composite) == MATRIX_SCALE_TRANSLATE][size - 2];
+         Transform<MATRIX_SCALE_TRANSLATE, 3, WideSteps>, TransformByW<MATRIX_SCALE_TRANSLATE>}};
+    return BY_W[ShapeOf(composite) == MATRIX_SCALE_TRANSLATE][size - 2];
 }
 
 void PickInverseMatrixTransforms(GLContext&, Matrix& inverse) {

@@ -15,6 +15,13 @@ inline bool IsAffineRoutine(const Matrix& composite, int size) {
     return composite.kind >= MATRIX_PLANAR && size <= 3;
 }
 
+// Where the composite keeps w, a vertex of four coordinates whose w is 1 is computed as one of
+// three: glVertex3f(x, y, z) is glVertex4f(x, y, z, 1), whatever the batch holds besides.
+inline int RoutineSize(const Matrix& composite, int size, float w) {
+    return size == 4 && composite.kind >= MATRIX_PLANAR && FloatBits(w) == FloatBits(1.0f) ? 3
+                                                                                           : size;
+}
+
 // The composite's transform for `size` coordinates, rounded as the vertex routine rounds it.
 TransformProc RoutineTransform(const Matrix& composite, int size);
 

@@ -24,7 +24,16 @@ inline Color ClampChannels(const Color& c, float low, float high) {
 
 inline Color ClampScaledColor(const Color& scaled) { return ClampChannels(scaled, 0, COLOR_SCALE); }
 
-inline Color ScaleColor(const GLfloat* values) { return ColorFromValues(values) * COLOR_SCALE; }
+// The x87 may hold a product wider than a float: what is clamped and packed from here on is the
+// float that is stored, on every road.
+inline Color RoundToFloats(Color c) {
+    for (int i = 0; i < 4; i++) c[i] = RoundToFloat(c[i]);
+    return c;
+}
+
+inline Color ScaleColor(const GLfloat* values) {
+    return RoundToFloats(ColorFromValues(values) * COLOR_SCALE);
+}
 
 inline Color ClampAndScaleColor(const GLfloat* values) {
     return ClampScaledColor(ScaleColor(values));
@@ -45,7 +54,7 @@ template <class Value>
 void KeepClampedColor(Color& given, Color& scaled, const Value* values) {
     const Color color = ColorFromValues(values);
     given = ClampChannels(color, 0, 1);
-    scaled = ClampScaledColor(color * COLOR_SCALE);
+    scaled = ClampScaledColor(RoundToFloats(color * COLOR_SCALE));
 }
 
 }  // namespace kestrel

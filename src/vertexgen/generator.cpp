@@ -87,10 +87,8 @@ void EmitPrologue(Generator& a) {
     // The inverse and the object-space vectors are computed under the driver's word, as by every
     // other caller, before the routine's own word is set.
     if (plan.updatesInverse) EmitUpdateInverse(a);
-    if (!plan.affine) {
-        a.fnstcw(At(&a.scratch.savedControlWord));
-        a.fldcw(At(&ROUTINE_CONTROL_WORD));
-    }
+    if (!plan.affine) a.fnstcw(At(&a.scratch.savedControlWord));
+    if (!plan.affine && !plan.affineWhereWIsOne) a.fldcw(At(&ROUTINE_CONTROL_WORD));
     if (plan.constantZ) EmitConstantZ(a);
 
     if (!plan.immediate) EmitArrayCursors(a, FIRST_ARGUMENT);
@@ -139,17 +137,14 @@ void EmitLightingAndCopies(Generator& a) {
     EmitKeepAttributes(a);
 }
 
-void EmitRoutine(Generator& a) {
+// One vertex from its fetched attributes to the jump back to `loop`, then its tails, which end
+// there too. A culled vertex keeps the size of the batch, as the plain road leaves it. Returns the
+// labels of the slow clip block, for after the epilogue.
+SlowClipLabels EmitVertex(Generator& a, Label loop, Label done, int batchSize) {
     const RoutinePlan& plan = a.plan;
-    const Label clipped = a.LongLabel(), culled = a.LongLabel(), done = a.LongLabel();
+    const Label clipped = a.LongLabel(), culled = a.LongLabel();
     const SlowClipLabels slowClip = {a.LongLabel(), a.LongLabel()};
 
-    EmitPrologue(a);
-    a.test(remaining, remaining);
-    a.jle(done);
-
-    const Label loop = a.Here();
-    if (!plan.immediate) EmitFetchAttributes(a);
     if (plan.cullVertex) EmitCullTest(a, culled);
     EmitTransformAndClip(a, slowClip);
     EmitLightingAndCopies(a);
@@ -164,12 +159,70 @@ void EmitRoutine(Generator& a) {
         a.jmp(done);
         if (plan.cullVertex) {
             a.Bind(culled);
-            a.or_(eax, VertexSizeCode(plan.vertexSize));
+            a.or_(eax, VertexSizeCode(batchSize));
             a.mov(field::flags, eax);
         }
         a.Bind(clipped);
         a.AdvancePosition();
         EmitLoopTail(a, loop);
+    }
+    return slowClip;
+}
+
+// Jumps to `other` when the vertex's w is 1 (`one`) or not.
+void EmitTestW(Generator& a, bool one, Label other) {
+    a.cmp(At(position)[W], FLOAT_ONE);
+    one ? a.je(other) : a.jne(other);
+}
+
+// Two loops over the batch: the affine one at the word found, the other at the routine's word,
+// each passing a vertex to the other when its w says so. The word changes only where w does.
+SlowClipLabels EmitLoopsByW(Generator& a, Label done) {
+    const RoutinePlan general = a.plan;
+    RoutinePlan affine = general;
+    affine.vertexSize = 3;
+    affine.affine = true;
+    const Label toGeneral = a.LongLabel(), generalVertex = a.LongLabel(), toAffine = a.LongLabel();
+
+    a.plan = affine;
+    const Label affineLoop = a.Here();
+    if (!affine.immediate) EmitFetchAttributes(a);
+    EmitTestW(a, false, toGeneral);
+    const Label affineVertex = a.Here();
+    EmitVertex(a, affineLoop, done, general.vertexSize);
+    a.jmp(done);
+
+    a.plan = general;
+    a.Bind(toGeneral);
+    a.fldcw(At(&ROUTINE_CONTROL_WORD));
+    a.jmp(generalVertex);
+    const Label generalLoop = a.Here();
+    if (!general.immediate) EmitFetchAttributes(a);
+    EmitTestW(a, true, toAffine);
+    a.Bind(generalVertex);
+    const SlowClipLabels slowClip = EmitVertex(a, generalLoop, done, general.vertexSize);
+    a.jmp(done);
+    a.Bind(toAffine);
+    a.fldcw(At(&a.scratch.savedControlWord));
+    a.jmp(affineVertex);
+    return slowClip;
+}
+
+void EmitRoutine(Generator& a) {
+    const RoutinePlan& plan = a.plan;
+    const Label done = a.LongLabel();
+
+    EmitPrologue(a);
+    a.test(remaining, remaining);
+    a.jle(done);
+
+    SlowClipLabels slowClip;
+    if (plan.affineWhereWIsOne) {
+        slowClip = EmitLoopsByW(a, done);
+    } else {
+        const Label loop = a.Here();
+        if (!plan.immediate) EmitFetchAttributes(a);
+        slowClip = EmitVertex(a, loop, done, plan.vertexSize);
     }
 
     a.Bind(done);

@@ -83,7 +83,7 @@ struct Generator : Assembler {
     void AdvancePosition() { add(x86::position, SourceStride(ctx.arrays.vertex)); }
 
     GLContext& ctx;
-    const RoutinePlan& plan;
+    RoutinePlan plan;  // of the code being emitted: a routine may hold the code of two
     const CodegenScratch& scratch;
 };
 

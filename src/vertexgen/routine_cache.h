@@ -7,7 +7,9 @@
 namespace kestrel {
 
 inline constexpr int ROUTINE_CACHE_SIZE = 40;
-inline constexpr size_t ROUTINE_BUFFER_BYTES = 3072;
+// Room for the largest routine without inline lighting, whose code for four coordinates under a
+// matrix that keeps w holds the code for three as well.
+inline constexpr size_t ROUTINE_BUFFER_BYTES = 4096;
 
 struct RoutineCacheEntry {
     RoutineKey key;

@@ -72,6 +72,7 @@ RoutinePlan PlanRoutine(const GLContext& ctx, int vertexSize, uint32_t compileFl
 
     const bool planar = ctx.modelviewStack.top->composite.kind >= MATRIX_PLANAR;
     plan.affine = planar && vertexSize <= 3;
+    plan.affineWhereWIsOne = planar && vertexSize == 4;
     plan.constantZ = planar && vertexSize == 2;
     plan.clipCodes = ctx.state.hints.clipVolume != GL_FASTEST;
     plan.clipPlanes = ctx.state.clipPlaneEnables;

@@ -24,7 +24,10 @@ struct RoutinePlan {
 
     bool updatesInverse;
     bool cullVertex, cullEyeIsPoint;
-    bool affine;     // w' is 1
+    bool affine;  // w' is 1
+    // Four coordinates under a matrix that keeps w: a vertex whose w is 1 takes the affine code of
+    // three coordinates, as it would had it been given by three.
+    bool affineWhereWIsOne;
     bool constantZ;  // z' is the same for every vertex
     bool clipCodes;
     uint32_t clipPlanes;

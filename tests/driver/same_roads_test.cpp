@@ -2,6 +2,13 @@
 // list replays what it compiled. So every road by which the same vertices arrive must give the
 // same fragments, whatever x87 control word the program keeps: a second pass over them under
 // GL_EQUAL (a depth pre-pass, multipass lighting, decals) meets every pixel of the first.
+//
+// The immediate roads may also mix the vertex forms in one batch (glVertex2, 3 and 4 with w = 1,
+// scalars and v forms), and the cull-vertex test may remove vertices. Still left out: colour-index
+// mode, more than one light, spot lights and attenuation, the other texture generation modes,
+// texture matrices and environments, stipples and antialiasing, more than one clip plane, the
+// GL_FASTEST clip hint, index types other than GL_UNSIGNED_INT, strides other than the elements'
+// own, glInterleavedArrays, evaluators, glRect, selection, and the raster position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +122,13 @@ struct Attribute {
     }
 };
 
+// How the immediate roads give one vertex, where a scene mixes the forms: by 2, 3 or 4
+// coordinates (the missing ones are z = 0 and w = 1 in the arrays), and by the v form or not.
+struct VertexForm {
+    int size;
+    bool vector;
+};
+
 struct Scene {
     unsigned seed;
     int size;  // of the window, in pixels a side
@@ -124,6 +138,10 @@ struct Scene {
     Attribute position, color, normal, texCoord;
     std::vector<GLboolean> edges;
     std::vector<GLuint> indices;
+    std::vector<VertexForm> forms;  // empty where every vertex takes the arrays' form
+    bool cullVertex;
+    GLenum cullName;
+    GLfloat cullEye[4];
     bool perspective, lighting, localLight, twoSided, normalize, texture, fog, clipPlane, cull;
     bool software, flat, pointsLarge, linesWide, colorMaterial, offset, viewport, texGen;
     GLenum frontMode, backMode, cullFace, fogMode;
@@ -132,9 +150,16 @@ struct Scene {
 
 class SceneMaker {
 public:
-    // Int colours and normals only where `ints` allows them.
-    SceneMaker(unsigned seed, int size, bool ints)
-        : random_(seed), wide_(~seed), ints_(ints), lastX_(size / 2), lastY_(size / 2) {}
+    // Int colours and normals only where `ints` allows them; mixed vertex forms and the
+    // cull-vertex test only where `formsAndCulling` does.
+    SceneMaker(unsigned seed, int size, bool ints, bool formsAndCulling)
+        : random_(seed),
+          wide_(~seed),
+          forms_(seed ^ FORMS_STREAM),
+          ints_(ints),
+          formsAndCulling_(formsAndCulling),
+          lastX_(size / 2),
+          lastY_(size / 2) {}
 
     Scene Make(unsigned seed, int size) {
         Scene s{};
@@ -182,10 +207,19 @@ public:
         s.angle = Between(0, 360);
         for (float& a : s.axis) a = Between(-1, 1);
         for (float& e : s.clipEquation) e = Between(-1, 1);
+        // Vertex forms and culling, from a generator of their own too.
+        const bool mixed = formsAndCulling_ && forms_() % 3 == 0;
+        s.cullVertex = formsAndCulling_ && forms_() % 4 == 0;
+        s.cullName =
+            forms_() % 2 ? GL_CULL_VERTEX_EYE_POSITION_SGI : GL_CULL_VERTEX_OBJECT_POSITION_SGI;
+        for (float& e : s.cullEye) e = float(int(forms_() % 801) - 400) / 100;
+        s.cullEye[3] = forms_() % 2;  // a point or a direction
 
         // Integer types count in sixteenths; the modelview scales them back.
         const bool integer = s.position.type == GL_SHORT || s.position.type == GL_INT;
         for (int i = 0; i < FIRST + s.count; i++) {
+            const VertexForm form = {int(2 + forms_() % 3), forms_() % 2 != 0};
+            if (mixed) s.forms.push_back(form);
             double place[4] = {Between(-2, 2), Between(-2, 2), Between(-2, 2), 1};
             if (!s.perspective) {
                 place[0] = Between(-size / 4, size * 5 / 4), place[1] = Between(-4, size + 4);
@@ -203,9 +237,10 @@ public:
             }
             if (s.position.size == 4) {
                 place[3] = integer ? 1 + Below(2) : Between(0.5, 2);
+                if (mixed && form.size < 4) place[3] = 1;
                 for (int k = 0; k < 3; k++) place[k] *= place[3];
             }
-            if (s.position.size == 2) place[2] = 0;
+            if (s.position.size == 2 || (mixed && form.size == 2)) place[2] = 0;
             for (int k = 0; k < s.position.size; k++) s.position.AppendAs(place[k]);
             for (int k = 0; k < s.color.size && s.color.type; k++)
                 s.color.AppendAs(s.color.type == GL_FLOAT            ? Between(-0.1, 1.1)
@@ -236,7 +271,12 @@ public:
              << (s.software ? ", software" : "") << (s.flat ? ", flat" : "")
              << (s.pointsLarge ? ", large points" : "") << (s.linesWide ? ", wide lines" : "")
              << (s.colorMaterial ? ", colour material" : "")
-             << (s.viewport ? ", inner viewport" : "") << (s.texGen ? ", texgen" : "");
+             << (s.viewport ? ", inner viewport" : "") << (s.texGen ? ", texgen" : "")
+             << (mixed ? ", mixed vertex forms" : "");
+        if (s.cullVertex)
+            text << ", cull vertex by the "
+                 << (s.cullName == GL_CULL_VERTEX_EYE_POSITION_SGI ? "eye" : "object")
+                 << (s.cullEye[3] ? " point" : " direction");
         if (s.offset) text << ", offset by " << s.offsetUnits;
         s.description = text.str();
         return s;
@@ -273,8 +313,10 @@ private:
         return values.begin()[Below(values.size())];
     }
 
-    std::mt19937 random_, wide_;
-    bool ints_;
+    static constexpr unsigned FORMS_STREAM = 0x5A17C0DE;
+
+    std::mt19937 random_, wide_, forms_;
+    bool ints_, formsAndCulling_;
     double lastX_, lastY_;
 };
 
@@ -340,6 +382,26 @@ void Normal(const Attribute& normal, int i, bool vectors) {
 
 constexpr GLfloat EMISSION[] = {0.1f, 0.05f, 0.2f, 1};
 
+// The vertex's components in their type, with z = 0 and w = 1 where the arrays have none.
+std::vector<uint8_t> PaddedPosition(const Scene& s, int i) {
+    Attribute padded{s.position.type, 4, {}};
+    const auto* from = static_cast<const uint8_t*>(s.position.At(i));
+    padded.bytes.assign(from, from + s.position.Stride());
+    if (s.position.size < 3) padded.AppendAs(0);
+    if (s.position.size < 4) padded.AppendAs(1);
+    return padded.bytes;
+}
+
+void Position(const Scene& s, int i, bool vectors) {
+    const auto call = s.position.type == GL_SHORT   ? ShortVertex::Call
+                      : s.position.type == GL_INT   ? IntVertex::Call
+                      : s.position.type == GL_FLOAT ? FloatVertex::Call
+                                                    : DoubleVertex::Call;
+    if (s.forms.empty()) return call(s.position.size, s.position.At(i), vectors);
+    const VertexForm form = s.forms[i];
+    call(form.size, PaddedPosition(s, i).data(), vectors && form.vector);
+}
+
 void DrawImmediate(const Scene& s, Road road) {
     const bool vectors = road != SCALARS;
     glBegin(s.mode);
@@ -352,11 +414,7 @@ void DrawImmediate(const Scene& s, Road road) {
         }
         vectors ? glEdgeFlagv(&s.edges[i]) : glEdgeFlag(s.edges[i]);
         if (road == MATERIAL) glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, EMISSION);
-        const auto call = s.position.type == GL_SHORT   ? ShortVertex::Call
-                          : s.position.type == GL_INT   ? IntVertex::Call
-                          : s.position.type == GL_FLOAT ? FloatVertex::Call
-                                                        : DoubleVertex::Call;
-        call(s.position.size, s.position.At(i), vectors);
+        Position(s, i, vectors);
     }
     glEnd();
 }
@@ -468,6 +526,12 @@ void SetState(const Scene& s) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, EMISSION);
     }
     if (s.colorMaterial) glEnable(GL_COLOR_MATERIAL);
+    if (s.cullVertex) {
+        GLfloat eye[4];
+        std::copy(std::begin(s.cullEye), std::end(s.cullEye), eye);
+        glCullParameterfvSGI(s.cullName, eye);
+        glEnable(GL_CULL_VERTEX_SGI);
+    }
     if (s.normalize) glEnable(GL_NORMALIZE);
     if (s.offset) {
         for (GLenum mode :
@@ -674,9 +738,10 @@ protected:
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << s.description;
     }
 
-    void CompareScene(unsigned seed, int size, bool ints = true) {
+    // The rare scenes keep the state that they were found with.
+    void CompareScene(unsigned seed, int size, bool newer = true) {
         GlWindow window({.width = size, .height = size, .depthBits = 24, .stencilBits = 8});
-        SceneMaker maker(seed, size, ints);
+        SceneMaker maker(seed, size, newer, newer);
         const Scene scene = maker.Make(seed, size);
         Compare(scene, maker.PickSecondPass(scene));
     }
@@ -694,6 +759,12 @@ TEST_P(SameRoads, DrawTheSameFragments) {
 // space. They keep the component types they were found with.
 TEST_P(SameRoads, DrawTheSameFragmentsInRareScenes) {
     for (unsigned seed : {1796, 1636, 3628, 4340, 8687, 9864, 14596}) CompareScene(seed, 64, false);
+}
+
+// Scenes that mix vertex forms under a glMaterial inside glBegin, which once lit a vertex given
+// by glVertex4f(x, y, z, 1) otherwise than one given by three coordinates.
+TEST_P(SameRoads, DrawTheSameFragmentsInMixedScenes) {
+    for (unsigned seed : {944, 1443, 2541, 2855}) CompareScene(seed, 32);
 }
 
 std::string WordName(const testing::TestParamInfo<uint16_t>& info) {

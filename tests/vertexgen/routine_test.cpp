@@ -232,11 +232,12 @@ public:
         if (!OneIn(4)) SetTexCoordArray(1 + Below(4), Pick(COORDINATE_TYPES));
     }
 
-    // The state with the most code.
-    void Everything() {
+    // The state with the most code. Where the matrix keeps w, a routine of four coordinates holds
+    // the code for three as well.
+    void Everything(bool keepsW) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        glFrustum(-1, 1, -1, 1, 1, 30);
+        keepsW ? glOrtho(-1, 1, -1, 1, 1, 30) : glFrustum(-1, 1, -1, 1, 1, 30);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glTranslatef(0, 0, -12);
@@ -436,24 +437,26 @@ TEST(VertexRoutine, TheLargestStatesFitOrLeaveTheirLightingToCompletion) {
     size_t largestLit = 0, largestUnlit = 0;
     Tally tally;
     Scene scene(1);
-    scene.Everything();
-    for (GLenum coordinates : {GL_FLOAT, GL_SHORT}) {
-        for (GLenum color : COLOR_TYPES) {
-            for (GLenum normal : NORMAL_TYPES) {
-                scene.SetVertexArray(4, coordinates);
-                scene.SetTexCoordArray(4, coordinates);
-                scene.SetColorArray(4, color);
-                scene.SetNormalArray(normal);
-                scene.ExpectAgreement(false, tally);
+    for (bool keepsW : {false, true}) {
+        scene.Everything(keepsW);
+        for (GLenum coordinates : {GL_FLOAT, GL_SHORT}) {
+            for (GLenum color : COLOR_TYPES) {
+                for (GLenum normal : NORMAL_TYPES) {
+                    scene.SetVertexArray(4, coordinates);
+                    scene.SetTexCoordArray(4, coordinates);
+                    scene.SetColorArray(4, color);
+                    scene.SetNormalArray(normal);
+                    scene.ExpectAgreement(false, tally);
 
-                k::GLContext& ctx = Validated();
-                const k::RoutinePlan plan = k::PlanRoutine(ctx, 4, ArrayFlags(ctx));
-                ASSERT_TRUE(plan.inlineLighting);
-                std::vector<uint8_t> room(2 * k::ROUTINE_BUFFER_BYTES);
-                largestLit = std::max(largestLit, k::GenerateVertexRoutine(ctx, plan, room));
-                largestUnlit =
-                    std::max(largestUnlit,
-                             k::GenerateVertexRoutine(ctx, k::WithoutInlineLighting(plan), room));
+                    k::GLContext& ctx = Validated();
+                    const k::RoutinePlan plan = k::PlanRoutine(ctx, 4, ArrayFlags(ctx));
+                    ASSERT_TRUE(plan.inlineLighting);
+                    std::vector<uint8_t> room(2 * k::ROUTINE_BUFFER_BYTES);
+                    largestLit = std::max(largestLit, k::GenerateVertexRoutine(ctx, plan, room));
+                    largestUnlit = std::max(
+                        largestUnlit,
+                        k::GenerateVertexRoutine(ctx, k::WithoutInlineLighting(plan), room));
+                }
             }
         }
     }
