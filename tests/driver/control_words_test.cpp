@@ -169,18 +169,26 @@ TEST(ControlWords, EveryWordDrawsAndAnswersAsTheUsualOne) {
     }
 }
 
+// Each mipmap level of its own colour, so that a level of detail computed otherwise shows; the
+// second near enough to the first that the driver takes the chain for box-filtered, which the chip
+// needs for mipmaps.
+constexpr Rgba LEVEL_COLORS[] = {
+    {40, 90, 140, 190}, {100, 30, 200, 130}, {200, 10, 30, 120}, {10, 230, 250, 60}};
+constexpr int MIPMAP_SIDE = 1 << (std::size(LEVEL_COLORS) - 1);
+
 // Queued commands run when the machine gets to them, which may be inside a call of the
 // application's, such as a move of the window, under whatever word the application keeps. The chip
 // draws the same all the same: here a mipmapped triangle, whose texture coordinates change at no
-// rate at all, and another.
+// rate at all, and another over it, between the first two levels.
 Image DrawOnTheChipAndRunUnder(uint16_t word) {
     GlWindow window({.width = 32, .height = 32, .doubleBuffer = true});
     glOrtho(-1, 1.5, -1, 1.5, -1, 1);  // not centred, for mipmaps on the chip
-    GLubyte texels[8 * 8 * 4];  // of one colour, so that each level is the box filter of the last
-    for (int i = 0; i < 8 * 8 * 4; i++) texels[i] = GLubyte(40 + i % 4 * 50);
-    for (int level = 0; level < 4; level++)
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, 8 >> level, 8 >> level, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels);
+    for (int level = 0; level < int(std::size(LEVEL_COLORS)); level++) {
+        const int side = MIPMAP_SIDE >> level;
+        const std::vector<Rgba> texels(side * side, LEVEL_COLORS[level]);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
@@ -200,6 +208,12 @@ Image DrawOnTheChipAndRunUnder(uint16_t word) {
 
 TEST(ControlWords, TheChipDrawsAlikeWhicheverWordMakesItRun) {
     const Image usual = DrawOnTheChipAndRunUnder(USUAL_WORD);
+    // Inside the triangle, a mixture of the first two levels and neither alone.
+    const Rgba inside = usual.At(12, 10), finer = LEVEL_COLORS[0], coarser = LEVEL_COLORS[1];
+    for (const auto channel : {&Rgba::r, &Rgba::g, &Rgba::b})
+        EXPECT_LT(std::abs(inside.*channel * 2 - (finer.*channel + coarser.*channel)),
+                  std::abs(finer.*channel - coarser.*channel))
+            << inside;
     for (uint16_t word : {TRAPPING_WORD, TOWARD_ZERO_WORD, SINGLE_WORD, UPWARD_WORD})
         EXPECT_EQ(CountDifferences(DrawOnTheChipAndRunUnder(word), usual), 0)
             << "under 0x" << std::hex << word;
