@@ -1,8 +1,10 @@
-// The driver draws and answers the same whatever precision and rounding the caller's x87 keeps.
+// The driver draws and answers the same whatever precision and rounding the caller's x87 keeps,
+// and clears or leaves the exception flags that the caller's own masked arithmetic raised.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "support/float_mode.h"
@@ -169,18 +171,26 @@ TEST(ControlWords, EveryWordDrawsAndAnswersAsTheUsualOne) {
     }
 }
 
+// Each mipmap level of its own colour, so that a level of detail computed otherwise shows; the
+// second near enough to the first that the driver takes the chain for box-filtered, which the chip
+// needs for mipmaps.
+constexpr Rgba LEVEL_COLORS[] = {
+    {40, 90, 140, 190}, {100, 30, 200, 130}, {200, 10, 30, 120}, {10, 230, 250, 60}};
+constexpr int MIPMAP_SIDE = 1 << (std::size(LEVEL_COLORS) - 1);
+
 // Queued commands run when the machine gets to them, which may be inside a call of the
 // application's, such as a move of the window, under whatever word the application keeps. The chip
 // draws the same all the same: here a mipmapped triangle, whose texture coordinates change at no
-// rate at all, and another.
+// rate at all, and another over it, between the first two levels.
 Image DrawOnTheChipAndRunUnder(uint16_t word) {
     GlWindow window({.width = 32, .height = 32, .doubleBuffer = true});
     glOrtho(-1, 1.5, -1, 1.5, -1, 1);  // not centred, for mipmaps on the chip
-    GLubyte texels[8 * 8 * 4];  // of one colour, so that each level is the box filter of the last
-    for (int i = 0; i < 8 * 8 * 4; i++) texels[i] = GLubyte(40 + i % 4 * 50);
-    for (int level = 0; level < 4; level++)
-        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, 8 >> level, 8 >> level, 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, texels);
+    for (int level = 0; level < int(std::size(LEVEL_COLORS)); level++) {
+        const int side = MIPMAP_SIDE >> level;
+        const std::vector<Rgba> texels(side * side, LEVEL_COLORS[level]);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     texels.data());
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_TRIANGLES);
@@ -200,9 +210,85 @@ Image DrawOnTheChipAndRunUnder(uint16_t word) {
 
 TEST(ControlWords, TheChipDrawsAlikeWhicheverWordMakesItRun) {
     const Image usual = DrawOnTheChipAndRunUnder(USUAL_WORD);
+    // Inside the triangle, a mixture of the first two levels and neither alone.
+    const Rgba inside = usual.At(12, 10), finer = LEVEL_COLORS[0], coarser = LEVEL_COLORS[1];
+    for (const auto channel : {&Rgba::r, &Rgba::g, &Rgba::b})
+        EXPECT_LT(std::abs(inside.*channel * 2 - (finer.*channel + coarser.*channel)),
+                  std::abs(finer.*channel - coarser.*channel))
+            << inside;
     for (uint16_t word : {TRAPPING_WORD, TOWARD_ZERO_WORD, SINGLE_WORD, UPWARD_WORD})
         EXPECT_EQ(CountDifferences(DrawOnTheChipAndRunUnder(word), usual), 0)
             << "under 0x" << std::hex << word;
+}
+
+constexpr uint16_t ZERO_DIVIDE_FLAG = 0x04;  // of the status word
+
+// The exception flags as `call` leaves them, when the application's own masked arithmetic had
+// raised the zero-divide flag before it.
+uint16_t FlagsLeftBy(const std::function<void()>& call) {
+    static const double zero = 0;
+    LoadControlWord(USUAL_WORD);
+    asm volatile("fld1\n\tfdivl %0\n\tfstp %%st(0)" : : "m"(zero) : "memory");
+    call();
+    const uint16_t flags = StoredStatusWord() & X87_EXCEPTION_BITS;
+    LoadControlWord(USUAL_WORD);
+    return flags;
+}
+
+struct FlagCase {
+    const char* what;
+    std::function<void()> before, call, after;
+    bool leavesFlags;
+};
+
+TEST(ControlWords, ACallThatComputesClearsTheCallersFlagsAndOneThatCopiesLeavesThem) {
+    GlWindow window;
+    const HGLRC context = window.Context();
+    const auto nothing = [] {};
+    const auto begin = [] { glBegin(GL_TRIANGLES); };
+    const auto end = [] { glEnd(); };
+    const GLfloat vector[] = {0.25f, 0.5f, -0.75f, 1};
+    const GLubyte bytes[] = {10, 20, 30, 40};
+    const GLboolean flag = GL_FALSE;
+    const FlagCase cases[] = {
+        {"glGetError", nothing, [] { glGetError(); }, nothing, false},
+        {"glFlush", nothing, [] { glFlush(); }, nothing, false},
+        {"glColor3f", nothing, [] { glColor3f(0.5f, 0.25f, 1); }, nothing, false},
+        {"glVertex3d", begin, [] { glVertex3d(0.5, 0.25, 1); }, end, false},
+        {"glVertex2f", begin, [] { glVertex2f(0.5f, 0.25f); }, end, true},
+        {"glVertex3fv", begin, [&] { glVertex3fv(vector); }, end, true},
+        {"glVertex4f", begin, [] { glVertex4f(0.5f, 0.25f, 1, 2); }, end, true},
+        {"glNormal3fv", begin, [&] { glNormal3fv(vector); }, end, true},
+        {"glTexCoord1f", nothing, [] { glTexCoord1f(0.5f); }, nothing, true},
+        {"glTexCoord4fv", begin, [&] { glTexCoord4fv(vector); }, end, true},
+        {"glColor3ub", begin, [] { glColor3ub(10, 20, 30); }, end, true},
+        {"glColor4ubv", nothing, [&] { glColor4ubv(bytes); }, nothing, true},
+        {"glEdgeFlagv", begin, [&] { glEdgeFlagv(&flag); }, end, true},
+        {"glVertex3f into a list", [] { glNewList(1, GL_COMPILE); },
+         [] { glVertex3f(0.5f, 0.25f, 1); }, [] { glEndList(); }, true},
+        // The slow roads of the copying commands compute: a vertex that finds the batch full, a
+        // colour that feeds a material.
+        {"glVertex3f, more than a batch holds", [] { glBegin(GL_POINTS); },
+         [] {
+             for (int i = 0; i < 1000; i++) glVertex3f(0.5f, 0.25f, 1);
+         },
+         end, false},
+        {"glColor4ub under colour material", [] { glEnable(GL_COLOR_MATERIAL); },
+         [] { glColor4ub(10, 20, 30, 40); }, [] { glDisable(GL_COLOR_MATERIAL); }, false},
+        {"wglGetProcAddress", nothing, [] { wglGetProcAddress("glLockArraysEXT"); }, nothing, true},
+        {"wglCopyContext", nothing, [&] { wglCopyContext(context, context, GL_ALL_ATTRIB_BITS); },
+         nothing, true},
+        {"wglGetCurrentContext", nothing, [] { wglGetCurrentContext(); }, nothing, true},
+        {"glGetError without a context", [] { wglMakeCurrent(nullptr, nullptr); },
+         [] { glGetError(); }, [&] { wglMakeCurrent(window.Dc(), context); }, true},
+    };
+    for (const FlagCase& flagCase : cases) {
+        flagCase.before();
+        const uint16_t left = FlagsLeftBy(flagCase.call);
+        flagCase.after();
+        EXPECT_EQ(left, flagCase.leavesFlags ? ZERO_DIVIDE_FLAG : 0) << flagCase.what;
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

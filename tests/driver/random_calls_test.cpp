@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -23,6 +24,7 @@ namespace {
 using namespace test;
 
 constexpr int CALLS_PER_CONTEXT = 1000;
+constexpr COLORREF UNDRAWN_SCREEN = RGB(40, 90, 160);
 // What a call writes through its pointer that goes into the account of answers.
 constexpr size_t ANSWER_BYTES = 256;
 
@@ -378,6 +380,9 @@ private:
 
 Outcome RunRandomCalls(unsigned seed, int calls, Words words = {}) {
     GlWindow();
+    // Until it is drawn, a new window's front buffer is the screen beneath it, where windows of
+    // earlier runs were: painted alike before each run, so that what it shows is the seed's.
+    machine::FillScreen(UNDRAWN_SCREEN);
     const machine::Resources before = machine::LiveResources();
     RandomCaller caller(seed, words);
     for (int done = 0; done < calls; done += CALLS_PER_CONTEXT) {
@@ -394,18 +399,30 @@ TEST_P(RandomCalls, NeverCrashHangOrLeak) { RunRandomCalls(GetParam(), 10'000); 
 
 INSTANTIATE_TEST_SUITE_P(Seed, RandomCalls, testing::Range(1, 7));
 
-// Where two runs part: the first call whose answers differ, and the buffers that differ.
-void ExpectSameOutcome(const Outcome& left, const Outcome& right) {
-    ASSERT_EQ(left.answers.size(), right.answers.size());
+// Where two runs part: the first call whose answers differ, and how many values read back differ.
+// Empty when they are alike.
+std::string Parting(const Outcome& left, const Outcome& right) {
+    if (left.answers.size() != right.answers.size())
+        return "one run made " + std::to_string(left.answers.size()) + " calls, the other " +
+               std::to_string(right.answers.size());
+    std::string parting;
     const auto [at, other] = std::ranges::mismatch(left.answers, right.answers);
-    EXPECT_TRUE(at == left.answers.end())
-        << "the answers part at call " << at - left.answers.begin() << ", gl"
-        << left.names[at - left.answers.begin()];
-    ASSERT_EQ(left.pixels.size(), right.pixels.size());
+    if (at != left.answers.end())
+        parting = "the answers part at call " + std::to_string(at - left.answers.begin()) + ", gl" +
+                  left.names[at - left.answers.begin()] + "; ";
+    if (left.pixels.size() != right.pixels.size())
+        return parting + "the buffers read back differ in size";
     int differences = 0;
     for (size_t i = 0; i < left.pixels.size(); i++)
         differences += left.pixels[i] != right.pixels[i];
-    EXPECT_EQ(differences, 0) << "of " << left.pixels.size() << " values read back";
+    if (differences)
+        parting += std::to_string(differences) + " of " + std::to_string(left.pixels.size()) +
+                   " values read back differ";
+    return parting;
+}
+
+void ExpectSameOutcome(const Outcome& left, const Outcome& right) {
+    EXPECT_EQ(Parting(left, right), "");
 }
 
 constexpr int CALLS_UNDER_A_WORD = 5'000;
@@ -452,5 +469,27 @@ INSTANTIATE_TEST_SUITE_P(SeedWord, RandomWords,
 
 // For a long run: --gtest_also_run_disabled_tests --gtest_filter='*LongRun' --gtest_random_seed=N
 TEST(RandomCallsByHand, DISABLED_LongRun) { RunRandomCalls(GTEST_FLAG_GET(random_seed), 100'000); }
+
+// For a campaign, in one process, so that each seed also runs after the others: each seed of
+// RANDOM_SEEDS (FIRST-LAST) twice under the usual word, then under one of the others in turn.
+// --gtest_also_run_disabled_tests --gtest_filter='*Campaign', with RANDOM_SEEDS set.
+TEST(RandomCallsByHand, DISABLED_Campaign) {
+    const char* range = std::getenv("RANDOM_SEEDS");
+    ASSERT_TRUE(range) << "RANDOM_SEEDS=FIRST-LAST";
+    unsigned first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(range, "%u-%u", &first, &last), 2) << range;
+    int parted = 0;
+    for (unsigned seed = first; seed <= last && !testing::Test::HasFatalFailure(); seed++) {
+        const WordCase& word = WORD_CASES[seed % std::size(WORD_CASES)];
+        const Outcome usual = RunRandomCalls(seed, CALLS_UNDER_A_WORD);
+        const std::string again = Parting(usual, RunRandomCalls(seed, CALLS_UNDER_A_WORD));
+        const std::string other =
+            Parting(usual, RunRandomCalls(seed, CALLS_UNDER_A_WORD, word.words));
+        parted += !again.empty() || !other.empty();
+        if (!again.empty()) ADD_FAILURE() << "seed " << seed << " again: " << again;
+        if (!other.empty()) ADD_FAILURE() << "seed " << seed << " " << word.name << ": " << other;
+    }
+    std::cout << parted << " of " << last - first + 1 << " seeds parted" << std::endl;
+}
 
 }  // namespace

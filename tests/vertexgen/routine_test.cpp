@@ -180,9 +180,6 @@ void ExpectSameVertex(Vertex actual, Vertex expected, Tally& tally) {
     tally.behindEye += expected.clip.w <= 0;
     const bool litInline = actual.flags & k::VERTEX_FRONT_LIT;
     tally.litInline += litInline;
-    // An integer normal is not converted alike by both, so it is not lit from the same normal.
-    const bool intNormal =
-        (ctx.arrays.enabledMask & k::ARRAY_NORMAL) && ctx.arrays.normal.type == GL_INT;
     if (actual.flags & k::VERTEX_WINDOW) ExpectClose("clip", &actual.clip.x, &expected.clip.x, 4);
     if (inside && expected.clip.w != 0) {
         const bool depth = ctx.state.enables & (k::ENABLE_DEPTH_TEST | k::ENABLE_FOG);
@@ -192,7 +189,7 @@ void ExpectSameVertex(Vertex actual, Vertex expected, Tally& tally) {
 
     const uint32_t needs = ctx.vertexNeeds.face[k::FACE_FRONT];
     for (Vertex* v : {&actual, &expected}) k::CompleteVertex(ctx, *v, needs);
-    ExpectSameColor(ctx, actual, expected, litInline && !intNormal);
+    ExpectSameColor(ctx, actual, expected, litInline);
     if (needs & k::VERTEX_EYE) ExpectClose("eye", &actual.eye.x, &expected.eye.x, 4);
     if (needs & k::VERTEX_FOG) ExpectClose("fog", &actual.fog, &expected.fog, 1);
     if (needs & k::VERTEX_TEXCOORD)
