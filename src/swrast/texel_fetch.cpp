@@ -34,9 +34,10 @@ Texel PaletteEntry(const ColorTable& palette, unsigned index) {
 
 }  // namespace
 
+// From the product as a float: the x87 may hold it wider.
 Texel BorderTexel(const TextureParams& params) {
     const auto byte = [&](int i) {
-        return uint8_t(RoundToInt(params.borderColor[i] * COLOR_SCALE));
+        return uint8_t(RoundToInt(RoundToFloat(params.borderColor[i] * COLOR_SCALE)));
     };
     return {byte(0), byte(1), byte(2), byte(3)};
 }

@@ -289,6 +289,25 @@ TEST_F(Texture, EachPrimitiveTakesTheBorderColorOfItsMoment) {
     }
 }
 
+// A border channel of 0x3EC9C9CA is 100.5000016 levels, 100.5 as a float product: the border texel
+// is 100 and mixes with texels of 100 to 100, where a product kept wider would make it 101.
+TEST_F(Texture, TheBorderColorIsTakenToBytesFromItsFloat) {
+    const float channel = std::bit_cast<float>(0x3EC9C9CAu);
+    const float level = 255 * channel;
+    ASSERT_EQ(std::bit_cast<uint32_t>(level), std::bit_cast<uint32_t>(100.5f));
+    const uint8_t byte = 100;  // the nearest even level to the float
+    const Rgba texel = {byte, byte, byte, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    SetFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
+    const float border[] = {channel, channel, channel, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexCoord2f(-1, -1);
+    glRecti(0, 0, SIZE, SIZE);
+    EXPECT_EQ(bitmap.ReadPixel(3, 3), texel);
+}
+
 TEST_F(Texture, CoordinatesAreInterpolatedInPerspective) {
     const PlainTexture texture(GL_TEXTURE_2D, GL_RGBA, 0, GL_REPEAT, GL_REPEAT);
     SetFilters(GL_TEXTURE_2D, GL_LINEAR, GL_LINEAR);
