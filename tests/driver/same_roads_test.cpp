@@ -689,17 +689,11 @@ protected:
                      Differences& d) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         EXPECT_TRUE(RunsUnder(USUAL_WORD, [&] { Draw(s, ARRAYS); }));
-        glClearColor(1, 1, 1, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glClearColor(0, 0, 0, 0);
-        glPushAttrib(GL_ALL_ATTRIB_BITS);
-        glDepthFunc(GL_EQUAL);
-        glDepthMask(GL_FALSE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ZERO, GL_ZERO);
-        Vary(pass, s);
-        EXPECT_TRUE(RunsUnder(GetParam(), [&] { Draw(s, road); }));
-        glPopAttrib();
+        {
+            const EqualDepthPass equal;
+            Vary(pass, s);
+            EXPECT_TRUE(RunsUnder(GetParam(), [&] { Draw(s, road); }));
+        }
         const Image second = Image::ReadPixels(0, 0, s.size, s.size);
         for (int i = 0; i < s.size * s.size; i++) {
             const bool drawn = first.depth[i] != CLEARED_DEPTH;

@@ -197,16 +197,10 @@ Buffers DrawnAlone(void (*draw)(const std::vector<Place>&, Road), const std::vec
 int CountMissed(const std::vector<Place>& scene, Road road, const Buffers& reference) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawReference(scene, road);
-    glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDepthFunc(GL_EQUAL);
-    glDepthMask(GL_FALSE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ZERO, GL_ZERO);
-    Draw(scene, road);
-    glPopAttrib();
+    {
+        const EqualDepthPass pass;
+        Draw(scene, road);
+    }
     const Image second = Image::ReadPixels(0, 0, SIZE, SIZE);
     int missed = 0;
     for (int i = 0; i < SIZE * SIZE; i++)

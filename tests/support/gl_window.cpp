@@ -188,4 +188,13 @@ void ClearTo(Rgba color, GLbitfield mask) {
     glClear(mask);
 }
 
+EqualDepthPass::EqualDepthPass() {
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    ClearTo(WHITE);
+    glDepthFunc(GL_EQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ZERO, GL_ZERO);
+}
+
 }  // namespace test

@@ -152,4 +152,15 @@ inline void PixelOrtho(const GlTarget& target) { PixelOrtho(target.Width(), targ
 inline void SetColor(Rgba color) { glColor4ub(color.r, color.g, color.b, color.a); }
 void ClearTo(Rgba color, GLbitfield mask = GL_COLOR_BUFFER_BIT);
 
+// The second pass of a check that two roads give the same fragments: clears the colour buffer to
+// white, and while it lasts only a fragment at exactly the depth stored passes, turning its pixel
+// black. A pixel that the first pass drew and that stays white was missed.
+class EqualDepthPass {
+public:
+    EqualDepthPass();
+    ~EqualDepthPass() { glPopAttrib(); }
+    EqualDepthPass(const EqualDepthPass&) = delete;
+    EqualDepthPass& operator=(const EqualDepthPass&) = delete;
+};
+
 }  // namespace test
