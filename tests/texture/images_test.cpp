@@ -83,7 +83,7 @@ TEST(TextureImage, FloatComponentsTakeTheNearestByteLevel) {
         const char* name;
         bool mapped;
         float scale, bias;
-    } roads[] = {{"plain", false, 1, 0}, {"mapped", true, 1, 0}, {"scaled", true, 0.75f, 0.125f}};
+    } roads[] = {{"plain", false, 1, 0}, {"mapped", true, 1, 0}, {"scaled", true, 0.7f, 0.1f}};
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         // Given values whose transferred values fall beside the middles.
