@@ -41,9 +41,9 @@ ElementOf<Type> UnitToComponent(float value) {
     else if constexpr (Type == GL_INT)
         return UnitToInt(value);
     else if constexpr (SignedTypes::Has(Type))
-        return Element(TruncateToInt(value * (MAX + 0.5)));
+        return Element(TruncateToInt(value * (MAX + 0.5)));  // exact in a double
     else
-        return Element(RoundToInt(value * MAX));
+        return Element(UnitToLevel(value, MAX));  // from the exact product, not a rounded one
 }
 
 template <GLenum Type>

@@ -26,7 +26,9 @@ public:
         value = bias[channel] + scale[channel] * value;
         if (!maps) return ClampToRange(value, max[channel]);
         const PixelMap& map = maps[channel];
-        const int entry = RoundToInt(ClampToRange(value, 1) * float(map.size - 1));
+        // From the exact product: one rounded to a float first can land on the middle of two
+        // entries, and the x87 may or may not round it.
+        const uint32_t entry = UnitToLevel(ClampToRange(value, 1), uint32_t(map.size - 1));
         return map.entries[entry].color * max[channel];
     }
 

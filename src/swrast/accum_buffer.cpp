@@ -1,5 +1,6 @@
 // The accumulation buffer and glAccum. Values are 16-bit fixed point; results are truncated, and
-// wrap when they overflow.
+// wrap when they overflow. What is truncated is each product as a float, which the x87 may hold
+// wider, so that both builds take the same value.
 #include "core/locks.h"
 #include "core/protocol.h"
 #include "swrast/swrast.h"
@@ -43,7 +44,7 @@ void ClearAccumBuffer(AccumBuffer& buffer) {
     AccumPixel value;
     for (int i = 0; i < 4; i++)
         value.channel[i] =
-            int16_t(TruncateToInt(buffer.ctx->state.accum.clearValue[i] * ACCUM_ONE));
+            int16_t(TruncateToInt(RoundToFloat(buffer.ctx->state.accum.clearValue[i] * ACCUM_ONE)));
     FillAccumBuffer(buffer, value);
 }
 
@@ -60,7 +61,8 @@ void TakeColors(AccumBuffer& buffer, float value) {
             span.targetBuffer->readDestSpan(ctx);
             for (int x = 0; x < span.length; x++, pixel++) {
                 for (int i = 0; i < 4; i++) {
-                    const uint32_t term = TruncateToInt(span.destArray[x][i] * scale[i]);
+                    const uint32_t term =
+                        TruncateToInt(RoundToFloat(span.destArray[x][i] * scale[i]));
                     pixel->channel[i] = int16_t(term + (Add ? pixel->channel[i] : 0));
                 }
             }
@@ -73,12 +75,13 @@ constexpr auto AccumAccumulate = TakeColors<true>;
 void AccumMultiply(AccumBuffer& buffer, float value) {
     if (value == 0) return FillAccumBuffer(buffer, {});
     ForEachPixel(buffer, [value](AccumPixel& pixel) {
-        for (int16_t& channel : pixel.channel) channel = int16_t(TruncateToInt(channel * value));
+        for (int16_t& channel : pixel.channel)
+            channel = int16_t(TruncateToInt(RoundToFloat(channel * value)));
     });
 }
 
 void AccumAdd(AccumBuffer& buffer, float value) {
-    const uint32_t term = TruncateToInt(value * ACCUM_ONE + 0.5f);
+    const uint32_t term = TruncateToInt(RoundToFloat(RoundToFloat(value * ACCUM_ONE) + 0.5f));
     ForEachPixel(buffer, [term](AccumPixel& pixel) {
         for (int16_t& channel : pixel.channel) channel = int16_t(channel + term);
     });

@@ -1,5 +1,7 @@
 // Clears, the fills behind them, and the accumulation buffer.
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 
 #include "drawing.h"
@@ -148,6 +150,86 @@ TEST(Accum, OperationsCombineFramesInsideTheScissorBox) {
     for (GLenum side : {GL_FRONT, GL_BACK}) {
         glReadBuffer(side);
         EXPECT_LE(MaxDifference(window.Read(), expected), 1);
+    }
+}
+
+// Every operation truncates a product of floats (the scales are floats): each case is one whose
+// exact product lies just below the integer that its float reaches, so that a product kept wider
+// truncates to one less. The values are read back through a return that maps a unit to a level.
+TEST(Accum, EachOperationTruncatesItsProductAsAFloat) {
+    GlWindow window({.width = 4, .height = 4, .accumBits = 64});
+    PixelOrtho(window);
+    glDisable(GL_DITHER);
+    constexpr float ONE = 32767;
+    const float scale = ONE / 255;  // accumulation units a level
+    const auto nudged = [](double value, int steps) {
+        return std::bit_cast<float>(std::bit_cast<uint32_t>(float(value)) + steps);
+    };
+    enum Op { LOAD, ACCUMULATE, MULTIPLY, ADD, CLEAR };
+    struct Case {
+        Op op;
+        int level;  // of the colour buffer
+        float value;
+        int expected;
+    };
+    std::vector<Case> cases;
+    // Up to two cases an operation, from levels 2 to 255; `product` gives the float product and
+    // the exact one.
+    const auto find = [&](Op op, int level, auto value, auto product) {
+        const auto found = [&] { return std::ranges::count(cases, op, &Case::op); };
+        for (int units = 2; units < 256 && found() < 2; units++) {
+            for (int steps = -8; steps <= 8; steps++) {
+                const float given = nudged(value(units), steps);
+                const auto [rounded, exact] = product(given);
+                if (int(rounded) == units && std::trunc(exact) < units) {
+                    cases.push_back({op, level, given, units});
+                    break;
+                }
+            }
+        }
+    };
+    for (int level = 1; level < 256; level++) {
+        const auto taken = [&](float v) {
+            const float levelScale = scale * v;
+            return std::pair{float(level * levelScale), level * double(levelScale)};
+        };
+        find(
+            LOAD, level, [&](int units) { return units / (level * double(scale)); }, taken);
+        find(
+            ACCUMULATE, level, [&](int units) { return units / (level * double(scale)); }, taken);
+        const int loaded = int(float(level * scale));
+        find(
+            MULTIPLY, level, [&](int units) { return units / double(loaded); },
+            [&](float v) {
+                return std::pair{float(loaded * v), loaded * double(v)};
+            });
+    }
+    find(
+        ADD, 0, [](int units) { return (units - 0.5) / ONE; },
+        [&](float v) {
+            const float product = v * ONE;
+            return std::pair{float(product + 0.5f), v * double(ONE) + 0.5};
+        });
+    find(
+        CLEAR, 0, [](int units) { return units / double(ONE); },
+        [&](float v) {
+            return std::pair{float(v * ONE), v * double(ONE)};
+        });
+    ASSERT_EQ(cases.size(), 10u);
+
+    for (const Case& c : cases) {
+        const float clear = c.op == CLEAR ? c.value : 0;
+        glClearAccum(clear, clear, clear, clear);
+        ClearTo({uint8_t(c.level), 0, 0});
+        glClear(GL_ACCUM_BUFFER_BIT);
+        if (c.op == LOAD) glAccum(GL_LOAD, c.value);
+        if (c.op == ACCUMULATE) glAccum(GL_ACCUM, c.value);
+        if (c.op == MULTIPLY) glAccum(GL_LOAD, 1), glAccum(GL_MULT, c.value);
+        if (c.op == ADD) glAccum(GL_ADD, c.value);
+        glAccum(GL_RETURN, scale);
+        EXPECT_EQ(window.ReadPixel(1, 1).r, c.expected)
+            << "operation " << c.op << ", level " << c.level << ", value " << std::hex
+            << std::bit_cast<uint32_t>(c.value);
     }
 }
 

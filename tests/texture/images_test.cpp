@@ -1,5 +1,9 @@
 // Giving, copying and reading back texture images.
+#include <algorithm>
+#include <bit>
 #include <climits>
+#include <cmath>
+#include <vector>
 
 #include "texture/texturing.h"
 
@@ -44,6 +48,73 @@ TEST(TextureImage, IndicesBecomeColorsThroughThePixelMaps) {
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, 2, 1, 0, GL_COLOR_INDEX, GL_UNSIGNED_BYTE,
                      indices);
         EXPECT_EQ(GetImage().Pixels(), (std::vector<Rgba>{{0, 0, 0, 0}, test::GREEN}));
+    }
+}
+
+// Floats beside the middle of every two byte levels: the nearest float to (k + 0.5) / 255 and
+// its neighbours, whose exact products with 255 fall on both sides of the middle and on it.
+std::vector<float> BesideTheMiddles() {
+    constexpr int NEIGHBOURS = 3;
+    std::vector<float> values;
+    for (int k = 0; k < 255; k++) {
+        const float middle = float((k + 0.5) / 255);
+        for (int step = -NEIGHBOURS; step <= NEIGHBOURS; step++)
+            values.push_back(std::bit_cast<float>(std::bit_cast<uint32_t>(middle) + step));
+    }
+    return values;
+}
+
+// GL's rule for a component as a byte, and for the entry of a 256-entry colour map: the integer
+// nearest to c x 255, from the exact product (which a double holds), ties to even.
+uint8_t NearestByte(float c) { return uint8_t(std::nearbyint(double(c) * 255)); }
+
+// Float components packed into a byte texture, plainly and through an identity colour map of
+// 256 entries (after a scale and bias too, whose float steps give the value looked up), read
+// back as bytes.
+TEST(TextureImage, FloatComponentsTakeTheNearestByteLevel) {
+    test::GlWindow window;
+    constexpr int SIDE = 32;
+    float ramp[256];
+    for (int i = 0; i < 256; i++) ramp[i] = float(i / 255.0);
+    for (GLenum map :
+         {GL_PIXEL_MAP_R_TO_R, GL_PIXEL_MAP_G_TO_G, GL_PIXEL_MAP_B_TO_B, GL_PIXEL_MAP_A_TO_A})
+        glPixelMapfv(map, 256, ramp);
+    const struct {
+        const char* name;
+        bool mapped;
+        float scale, bias;
+    } roads[] = {{"plain", false, 1, 0}, {"mapped", true, 1, 0}, {"scaled", true, 0.7f, 0.1f}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        // Given values whose transferred values fall beside the middles.
+        std::vector<float> given, transferred;
+        std::vector<float> middles = BesideTheMiddles();
+        ASSERT_LE(middles.size(), size_t(SIDE * SIDE * 4));
+        middles.resize(SIDE * SIDE * 4, 0.5f);
+        for (const float middle : middles) {
+            given.push_back(float((middle - road.bias) / road.scale));
+            const float product = road.scale * given.back();  // a float, as GL's steps are
+            transferred.push_back(std::clamp(road.bias + product, 0.0f, 1.0f));
+        }
+        glPushAttrib(GL_PIXEL_MODE_BIT);
+        glPixelTransferi(GL_MAP_COLOR, road.mapped);
+        glPixelTransferf(GL_RED_SCALE, road.scale), glPixelTransferf(GL_GREEN_SCALE, road.scale);
+        glPixelTransferf(GL_BLUE_SCALE, road.scale), glPixelTransferf(GL_ALPHA_SCALE, road.scale);
+        glPixelTransferf(GL_RED_BIAS, road.bias), glPixelTransferf(GL_GREEN_BIAS, road.bias);
+        glPixelTransferf(GL_BLUE_BIAS, road.bias), glPixelTransferf(GL_ALPHA_BIAS, road.bias);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SIDE, SIDE, 0, GL_RGBA, GL_FLOAT, given.data());
+        glPopAttrib();
+        Image image = GetImage();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(image.Data());
+        int wrong = 0;
+        for (size_t i = 0; i < given.size(); i++) {
+            const uint8_t expected = NearestByte(transferred[i]);
+            if (bytes[i] == expected) continue;
+            if (wrong++ < 4)
+                ADD_FAILURE() << std::hex << std::bit_cast<uint32_t>(given[i]) << std::dec
+                              << " gives " << int(bytes[i]) << ", nearest " << int(expected);
+        }
+        EXPECT_EQ(wrong, 0) << "of " << given.size();
     }
 }
 
