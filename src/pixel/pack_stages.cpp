@@ -46,6 +46,16 @@ ElementOf<Type> UnitToComponent(float value) {
         return Element(UnitToLevel(value, MAX));  // from the exact product, not a rounded one
 }
 
+// A field of a packed type as GL packs it: the integer nearest to the exact product. The texel
+// types, which are the driver's own storage, keep the float product's level, which their fetches
+// and the chip's upload are matched with.
+template <GLenum Type>
+uint32_t Level(float component, uint32_t max, bool truncates) {
+    if (!TexelTypes::Has(Type) && !truncates) return UnitToLevel(component, max);
+    const float value = RoundToFloat(component * float(max));
+    return truncates ? TruncateToInt(value) : RoundToInt(value);
+}
+
 template <GLenum Type>
 ElementOf<Type> PackPixel(const float* components, int count) {
     static constexpr PackedLayout LAYOUT = LayoutOfPackedType(Type);
@@ -53,8 +63,8 @@ ElementOf<Type> PackPixel(const float* components, int count) {
 #pragma GCC unroll 4
     for (int i = 0; i < LAYOUT.fieldCount; i++) {
         const PackedLayout::Field field = LAYOUT.fields[i];
-        const float value = RoundToFloat((i < count ? components[i] : 1) * float(field.max()));
-        const uint32_t level = LAYOUT.truncates ? TruncateToInt(value) : RoundToInt(value);
+        const float component = i < count ? components[i] : 1;
+        const uint32_t level = Level<Type>(component, field.max(), LAYOUT.truncates);
         pixel |= (level & field.max()) << field.shift;
     }
     return ElementOf<Type>(pixel);

@@ -341,6 +341,49 @@ TEST(PixelPacking, IntegersFollowTheFloatsThatAreRead) {
     EXPECT_EQ(ints[0], INT_MAX);
 }
 
+// A packed field that rounds takes the integer nearest to the exact product of its component and
+// its maximum, as an unsigned byte does; the component is what GL_FLOAT reads. Each is the bias
+// alone, over a black pixel: floats beside the middle of two levels of 8 and of 4 bits, whose
+// float products with the maximum can land on the middle itself.
+TEST(PixelPacking, RoundingFieldsTakeTheNearestLevelOfWhatIsRead) {
+    GlWindow window({.width = 1, .height = 1});
+    ClearTo(BLACK);
+    std::vector<float> values;
+    for (const int levels : {255, 15}) {
+        for (int k = 0; k < levels; k++) {
+            const float middle = float((k + 0.5) / levels);
+            for (int step = -3; step <= 3; step++)
+                values.push_back(std::bit_cast<float>(std::bit_cast<uint32_t>(middle) + step));
+        }
+    }
+    const auto nearest = [](float c, int bits) {
+        return uint32_t(std::nearbyint(double(c) * ((1 << bits) - 1)));
+    };
+    constexpr GLenum BIASES[] = {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS};
+    int wrong[3] = {};
+    for (const float value : values) {
+        for (const GLenum bias : BIASES) glPixelTransferf(bias, value);
+        GLfloat components[3];
+        GLubyte bytes[3];
+        GLuint word;
+        GLushort halfWord;
+        glReadPixels(0, 0, 1, 1, GL_RGB, GL_FLOAT, components);
+        glReadPixels(0, 0, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, bytes);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8_EXT, &word);
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4_EXT, &halfWord);
+        for (int i = 0; i < 3; i++) {
+            const float c = components[i];
+            wrong[0] += bytes[i] != nearest(c, 8);
+            wrong[1] += (word >> (24 - 8 * i) & 0xFF) != nearest(c, 8);
+            wrong[2] += (halfWord >> (12 - 4 * i) & 0xF) != nearest(c, 4);
+        }
+    }
+    for (const GLenum bias : BIASES) glPixelTransferf(bias, 0);
+    EXPECT_EQ(wrong[0], 0) << "unsigned bytes, of " << 3 * values.size();
+    EXPECT_EQ(wrong[1], 0) << "8_8_8_8";
+    EXPECT_EQ(wrong[2], 0) << "4_4_4_4";
+}
+
 TEST(DepthReads, GiveOneIntegerWithOrWithoutATransfer) {
     for (const int bits : {16, 24}) {
         GlWindow window({.width = 8, .height = 2, .depthBits = bits});
