@@ -29,7 +29,6 @@ namespace {
 
 constexpr int FIRST = 2;  // elements before it are not drawn
 constexpr int SCENES = 100;
-constexpr uint32_t CLEARED_DEPTH = 0xFFFFFFFF;
 
 enum Road {
     ARRAYS,  // the one that the others are measured against
@@ -594,17 +593,6 @@ void Vary(SecondPass pass, const Scene& s) {
         case STENCIL_INCREMENTED: glStencilOp(GL_INCR, GL_INCR, GL_INCR); break;
         default: break;
     }
-}
-
-struct Buffers {
-    Image color;
-    std::vector<uint32_t> depth;
-};
-
-Buffers ReadBuffers(int size) {
-    Buffers read{Image::ReadPixels(0, 0, size, size), std::vector<uint32_t>(size * size)};
-    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, read.depth.data());
-    return read;
 }
 
 std::vector<GLfloat> Feedback(const Scene& s, Road road, uint16_t word) {

@@ -15,18 +15,6 @@ namespace {
 
 constexpr int SIZE = 48;
 constexpr int TRIANGLES = 20;
-constexpr uint32_t CLEARED_DEPTH = 0xFFFFFFFF;
-
-struct Buffers {
-    Image color;
-    std::vector<uint32_t> depth;
-};
-
-Buffers ReadBuffers() {
-    Buffers read{Image::ReadPixels(0, 0, SIZE, SIZE), std::vector<uint32_t>(SIZE * SIZE)};
-    glReadPixels(0, 0, SIZE, SIZE, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, read.depth.data());
-    return read;
-}
 
 int CountDepthDifferences(const Buffers& got, const Buffers& expected) {
     int count = 0;
@@ -189,7 +177,7 @@ Buffers DrawnAlone(void (*draw)(const std::vector<Place>&, Road), const std::vec
                    Road road) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw(scene, road);
-    return ReadBuffers();
+    return ReadBuffers(SIZE);
 }
 
 // The reference first, then over it the same triangles by `road` under GL_EQUAL, blending to

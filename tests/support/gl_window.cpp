@@ -188,6 +188,12 @@ void ClearTo(Rgba color, GLbitfield mask) {
     glClear(mask);
 }
 
+Buffers ReadBuffers(int size) {
+    Buffers read{Image::ReadPixels(0, 0, size, size), std::vector<uint32_t>(size * size)};
+    glReadPixels(0, 0, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, read.depth.data());
+    return read;
+}
+
 EqualDepthPass::EqualDepthPass() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     ClearTo(WHITE);

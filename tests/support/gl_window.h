@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "machine.h"
 #include "support/extensions.h"
@@ -151,6 +152,16 @@ inline void PixelOrtho(const GlTarget& target) { PixelOrtho(target.Width(), targ
 
 inline void SetColor(Rgba color) { glColor4ub(color.r, color.g, color.b, color.a); }
 void ClearTo(Rgba color, GLbitfield mask = GL_COLOR_BUFFER_BIT);
+
+// The depth that a cleared 32-bit read of the depth buffer gives: nothing was drawn there.
+inline constexpr uint32_t CLEARED_DEPTH = 0xFFFFFFFF;
+
+// The colour and depth of the lower left size x size pixels, depths as GL_UNSIGNED_INT.
+struct Buffers {
+    Image color;
+    std::vector<uint32_t> depth;
+};
+Buffers ReadBuffers(int size);
 
 // The second pass of a check that two roads give the same fragments: clears the colour buffer to
 // white, and while it lasts only a fragment at exactly the depth stored passes, turning its pixel
