@@ -47,4 +47,6 @@ void ShareDisplayLists(GLContext& adopter, GLContext& source) {
     AdoptNameSpace(adopter, adopter.listNameSpace, *source.listNameSpace);
 }
 
+bool SharesDisplayLists(const GLContext& ctx) { return IsNameSpaceShared(*ctx.listNameSpace); }
+
 }  // namespace kestrel

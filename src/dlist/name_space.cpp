@@ -218,10 +218,14 @@ void ReleaseNameSpace(GLContext& ctx, NameSpace*& space) {
 }
 
 void AdoptNameSpace(GLContext& ctx, NameSpace*& space, NameSpace& source) {
+    if (space == &source) return;
     ++source.refcount;
+    source.shared = true;
     ReleaseNameSpace(ctx, space);
     space = &source;
 }
+
+bool IsNameSpaceShared(const NameSpace& space) { return space.shared; }
 
 NamedObject* LookupNamedObject(NameSpace& space, GLuint name) {
     const NameRange* range = FindRange(space, name);

@@ -35,8 +35,12 @@ void DestroyNameSpace(GLContext& ctx, NameSpace* space);
 // Drops a context's reference, if it has one, and clears the pointer. The last destroys the space.
 void ReleaseNameSpace(GLContext& ctx, NameSpace*& space);
 
-// Gives up `space` for a reference to `source`, unless they are the same.
+// Gives up `space` for a reference to `source`, unless they are the same. Under the driver mutex,
+// while no other thread can be looking names up in `space`.
 void AdoptNameSpace(GLContext& ctx, NameSpace*& space, NameSpace& source);
+
+// Whether a second context has used the space at any time: also when it is the only one left.
+bool IsNameSpaceShared(const NameSpace& space);
 
 // With one more reference. A name without an object gives null or the empty object.
 NamedObject* LookupNamedObject(NameSpace& space, GLuint name);

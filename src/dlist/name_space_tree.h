@@ -37,6 +37,7 @@ struct NameSpace {
     NameTreeEntry* root;
     int depth;         // levels of nodes above the ranges
     int32_t refcount;  // the contexts that use it; changed under the driver mutex
+    bool shared;       // once a second context used it; each keeps it until it is deleted
     const NamedObjectType* type;
     SpareRecords spareNodes, spareRanges;
 };

@@ -92,7 +92,11 @@ bool DestroyGLContext(GLContext& ctx) {
     return true;
 }
 
+// A context that shares names keeps them until it is deleted. The thread on which a context is
+// current looks its names up without a lock, so its names stay as they are meanwhile.
 bool ShareContextLists(GLContext& adopter, GLContext& source) {
+    if (adopter.listNameSpace == source.listNameSpace) return true;
+    if (adopter.os.handle->heldByAnotherThread() || SharesDisplayLists(adopter)) return false;
     ShareDisplayLists(adopter, source);
     ShareTextureNames(adopter, source);
     return true;
