@@ -51,6 +51,7 @@ void OnThreadStart() { threadAttached = Notify(DLL_THREAD_ATTACH); }
 void OnThreadEnd() {
     wglMakeCurrent(nullptr, nullptr);
     if (threadAttached) Notify(DLL_THREAD_DETACH);
+    ForgetThreadBinding();
 }
 
 }  // namespace machine

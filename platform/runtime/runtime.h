@@ -8,4 +8,7 @@ void BeforeThreadCreation();
 void OnThreadStart();
 void OnThreadEnd();
 
+// The ending thread's binding ends with it, whether or not the driver released the context.
+void ForgetThreadBinding();
+
 }  // namespace machine

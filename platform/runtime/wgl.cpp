@@ -6,6 +6,7 @@
 #include "common/machine_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/driver.h"
+#include "runtime/runtime.h"
 #include "win32/display.h"
 #include "win32/user.h"
 
@@ -60,6 +61,8 @@ bool ReleaseCurrent() {
 void APIENTRY SetProcTable(const DispatchTable*) {}
 
 }  // namespace
+
+void machine::ForgetThreadBinding() { Bind({}, nullptr); }
 
 HGLRC WINAPI wglCreateContext(HDC dc) {
     const DriverExports* driver = Driver();

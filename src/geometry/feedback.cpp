@@ -115,6 +115,11 @@ void APIENTRY glPassThrough(GLfloat token) {
     Write(*ctx, token);
 }
 
+void SetRenderMode(GLContext& ctx, GLenum mode) {
+    ctx.renderMode = mode;
+    MarkDirty(ctx, DIRTY_GENERAL);
+}
+
 // A mode is entered even without its buffer; whatever it then has to write overflows.
 GLint APIENTRY glRenderMode(GLenum mode) {
     GLContext* ctx = BeginStateChange();
@@ -130,8 +135,7 @@ GLint APIENTRY glRenderMode(GLenum mode) {
     if (ctx->renderMode == GL_FEEDBACK) result = feedback.overflow ? -1 : feedback.used;
     if (ctx->renderMode == GL_SELECT) result = selection.overflow ? -1 : selection.hitCount;
 
-    ctx->renderMode = mode;
-    MarkDirty(*ctx, DIRTY_GENERAL);
+    SetRenderMode(*ctx, mode);
     if (mode == GL_FEEDBACK) {
         if (!feedback.buffer) RecordError(GL_INVALID_OPERATION);
         feedback.used = 0;

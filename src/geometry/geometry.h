@@ -20,6 +20,12 @@ void PickFogProcs(GLContext& ctx);
 void PickClipAndProjectProcs(GLContext& ctx);
 void InstallImmediateVertexProcs(GLContext& ctx);
 
+// For a context whose thread has ended: drops an open primitive undrawn, and ends feedback or
+// selection as glRenderMode(GL_RENDER) would.
+void AbandonOpenDrawing(GLContext& ctx);
+// Only the mode, for which the primitive procedures are picked again; not the buffers.
+void SetRenderMode(GLContext& ctx, GLenum mode);
+
 // Drops the array routine and whatever was processed of a locked range. Cheap, for changes that
 // bring no validation: matrices, materials, the window's place.
 void InvalidateProcessedArrays(GLContext& ctx);

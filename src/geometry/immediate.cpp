@@ -217,6 +217,16 @@ void APIENTRY glBegin(GLenum mode) {
     ctx->beginMode = BEGIN_INSIDE;
 }
 
+void AbandonOpenDrawing(GLContext& ctx) {
+    if (ctx.beginMode == BEGIN_INSIDE) {
+        EmptyBuffer(ctx);
+        ctx.vertexBuffer.increment = 0;
+        ctx.pendingRun.open = false;
+        LeavePrimitive(ctx);
+    }
+    if (ctx.renderMode != GL_RENDER) SetRenderMode(ctx, GL_RENDER);
+}
+
 void APIENTRY glEnd() {
     GLContext& ctx = *CurrentContext();
     if (ctx.beginMode != BEGIN_INSIDE) return RecordError(GL_INVALID_OPERATION);

@@ -54,6 +54,11 @@ inline bool HasDrawableChanged(const ContextHandle& handle) {
 GLContext& EnsureThreadContext();
 void BindNoContextToThread();
 
+// At the thread's detach. Nothing can end what the thread left open any more, so its context
+// lets go inside glBegin and in feedback or selection mode too, which the GL runtime's release
+// refuses.
+bool ReleaseEndingThreadContext();
+
 inline bool IsNoContext(const GLContext& ctx) { return &ctx == listHeadHandle.context; }
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 // The entry points that the GL runtime calls. Each reports failure by 0, and changes nothing then.
 // Those that do more than answer run under the driver's x87 control word.
 #include "core/float_mode.h"
+#include "geometry/geometry.h"
 #include "icd/context_handle.h"
 #include "icd/context_lifecycle.h"
 #include "icd/drawable.h"
@@ -54,6 +55,13 @@ bool Bind(ContextHandle& handle, HDC dc, HWND window, SetProcTableProc setProcTa
 }
 
 }  // namespace
+
+bool ReleaseEndingThreadContext() {
+    DriverMutexLock lock;
+    GLContext& ctx = EnsureThreadContext();
+    if (!IsNoContext(ctx)) AbandonOpenDrawing(ctx);
+    return ReleaseThreadContext();
+}
 
 extern "C" {
 
