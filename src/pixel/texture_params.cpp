@@ -94,6 +94,7 @@ void TexParameter(GLenum target, GLenum pname, const T* values) {
     TextureTargetState* binding = TextureTargetBinding(*ctx, target);
     if (!binding) return RecordError(GL_INVALID_ENUM);
     TextureObject& object = *BoundTextureObject(*ctx, target);
+    const SpinLockGuard lock(object.changeLock);
     if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
     if (!SetParameter(*binding, pname, values)) return RecordError(GL_INVALID_ENUM);
     object.params = binding->params;
@@ -131,6 +132,7 @@ void SetScalar(void (*vectorForm)(GLenum, GLenum, const T*), int (*valueCount)(G
 
 bool RestoreTextureParameters(GLContext& ctx, TextureTarget target, TextureTargetState& wanted) {
     TextureObject& object = *ctx.boundTextures[target];
+    const SpinLockGuard lock(object.changeLock);
     const bool same = std::memcmp(&object.params, &wanted.params, sizeof wanted.params) == 0 &&
                       FloatBits(object.priority) == FloatBits(wanted.priority);
     if (!same && IsBoundElsewhere(object)) {
