@@ -227,8 +227,6 @@ void APIENTRY glPrioritizeTextures(GLsizei count, const GLuint* names, const GLc
         TextureObject* object = FindTexture(*ctx, names[i]);
         if (!object) continue;
         object->priority = Clamp(priorities[i], 0.0f, 1.0f);
-        if (ctx->boundTextures[object->target] == object)
-            ctx->state.texture.targets[object->target].priority = object->priority;
     }
 }
 

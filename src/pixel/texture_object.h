@@ -93,7 +93,7 @@ struct TextureObject : NamedObject {
     std::atomic_flag changeLock;
     TextureParams params;
     GLuint name;
-    float priority;
+    std::atomic<float> priority;  // any context may set it, also while others have it bound
     TextureTarget target;
     int dimensions;
     int lastLevel;
