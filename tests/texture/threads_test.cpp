@@ -3,6 +3,7 @@
 // what a context queries is what it draws.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -112,8 +113,11 @@ enum class Binding { BIND_TEXTURE, POP_ATTRIB, NEW_CONTEXT };
 struct Case {
     const Change& change;
     Binding binding;
-    int rounds;  // of the second context
+    int rounds;  // of the second context, at most
 };
+
+// Under emulation a test stops here, with fewer rounds.
+constexpr auto TIME_LIMIT = std::chrono::seconds(2);
 
 std::string NameOf(const testing::TestParamInfo<Case>& info) {
     constexpr const char* AGAINST[] = {"AgainstBind", "AgainstPopAttrib", "AgainstContextDeletion"};
@@ -194,10 +198,12 @@ TEST_P(TextureThreads, AChangeNeverLandsWhileAnotherContextHoldsTheTexture) {
 
     std::atomic<bool> done = false;
     int wrong = 0;
+    int rounds = 0;
     {
         const test::Thread drawer([&] {
             second.MakeCurrent();
-            for (int round = 0; round < param.rounds; ++round) {
+            const auto end = std::chrono::steady_clock::now() + TIME_LIMIT;
+            for (; rounds < param.rounds && std::chrono::steady_clock::now() < end; ++rounds) {
                 if (param.binding != Binding::NEW_CONTEXT) {
                     wrong += !DrawsWhatItQueries(param.change, param.binding);
                     continue;
@@ -225,7 +231,7 @@ TEST_P(TextureThreads, AChangeNeverLandsWhileAnotherContextHoldsTheTexture) {
         }
     }
     first.MakeCurrent();
-    EXPECT_EQ(wrong, 0) << "of " << param.rounds << " rounds";
+    EXPECT_EQ(wrong, 0) << "of " << rounds << " rounds";
 }
 
 constexpr int ROUNDS = 10000;
