@@ -97,9 +97,11 @@ const Change CHANGES[] = {
     {"ColorTable", GL_TEXTURE_2D,
      [](GLenum target, int round) { SetPalette(target, Alternate(round)); }, SetIndexLevel,
      PaletteWidth},
-    // The filter changes for a moment, and the pop restores it.
+    // The filter changes for a moment, and the pop restores it. A pop refused leaves the changed
+    // filter, which the next push would keep: so the filter is set first.
     {"PopAttribRestore", GL_TEXTURE_2D,
      [](GLenum target, int) {
+         glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
          glPushAttrib(GL_TEXTURE_BIT);
          glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
          glPopAttrib();
@@ -115,6 +117,8 @@ struct Case {
     Binding binding;
     int rounds;  // of the second context, at most
 };
+
+constexpr int CHANGES_A_BIND = 8;
 
 // Under emulation a test stops here, with fewer rounds.
 constexpr auto TIME_LIMIT = std::chrono::seconds(2);
@@ -222,9 +226,10 @@ TEST_P(TextureThreads, AChangeNeverLandsWhileAnotherContextHoldsTheTexture) {
             done = true;
         });
         first.MakeCurrent();
-        for (int round = 0; !done; ++round) {
+        // A few changes a bind, as binding validates and takes longer than a change.
+        for (int round = 0; !done;) {
             glBindTexture(target, NAME);
-            param.change.make(target, round);
+            for (int i = 0; i < CHANGES_A_BIND; ++i) param.change.make(target, round++);
             glBindTexture(target, 0);
         }
         while (glGetError() != GL_NO_ERROR) {
@@ -235,7 +240,6 @@ TEST_P(TextureThreads, AChangeNeverLandsWhileAnotherContextHoldsTheTexture) {
 }
 
 constexpr int ROUNDS = 10000;
-constexpr int POP_ROUNDS = 40000;  // its window is narrow
 constexpr int CONTEXT_ROUNDS = 1000;
 
 const Change& Named(std::string_view name) {
@@ -245,9 +249,7 @@ const Change& Named(std::string_view name) {
 
 std::vector<Case> Cases() {
     std::vector<Case> cases;
-    for (const Change& change : CHANGES)
-        cases.push_back({change, Binding::BIND_TEXTURE,
-                         &change == &Named("PopAttribRestore") ? POP_ROUNDS : ROUNDS});
+    for (const Change& change : CHANGES) cases.push_back({change, Binding::BIND_TEXTURE, ROUNDS});
     for (const char* name : {"TexImage2D", "TexParameterMinFilter"})
         cases.push_back({Named(name), Binding::POP_ATTRIB, ROUNDS});
     for (const char* name : {"TexImage2D", "CopyTexImage2D", "TexParameterMinFilter"})
