@@ -13,6 +13,7 @@
 #include "chip/texture.h"
 #include "chip/texture_formats.h"
 #include "core/protocol.h"
+#include "core/spin_lock.h"
 #include "icd/icd.h"
 #include "pixel/texture_level.h"
 
@@ -62,13 +63,9 @@ constinit ResidentTextureTable table{};
 
 // Guards the table, and the video memory and upload states of its objects. Neither the driver mutex
 // nor the hardware lock is waited for under it, so it may be taken under both.
-class TableLock {
+class TableLock : SpinLockGuard {
 public:
-    TableLock() {
-        while (table.locked.test_and_set(std::memory_order_acquire)) Sleep(0);
-    }
-    TableLock(const TableLock&) = delete;
-    ~TableLock() { table.locked.clear(std::memory_order_release); }
+    TableLock() : SpinLockGuard(table.locked) {}
 };
 
 bool Uses(const GLContext& user, const TextureObject& object) {

@@ -142,9 +142,12 @@ GLenum CheckColorSubTableArgs(GLenum target, int start, int count, GLenum format
                                                                      : GL_INVALID_ENUM;
 }
 
+// A new table replaces the memory that another context holding the texture may be reading.
 void ColorTableImpl(GLContext& ctx, GLenum target, GLenum internalFormat, int width, GLenum format,
                     GLenum type, const void* entries, bool tight) {
     TextureObject& object = *BoundTextureObject(ctx, target);
+    const SpinLockGuard lock(object.changeLock);
+    if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
     if (internalFormat == 0) {
         Free(ctx, object.ownTable.data);
         object.ownTable = {};
@@ -189,6 +192,8 @@ void APIENTRY glCopyColorTableEXT(GLenum target, GLenum internalFormat, GLint x,
     TextureObject& object = *BoundTextureObject(*ctx, target);
     if (IsProxy(object)) return RecordError(GL_INVALID_ENUM);
     ctx->flushCommands(*ctx);
+    const SpinLockGuard lock(object.changeLock);
+    if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
     if (!DefineTable(*ctx, object, internalFormat, width)) return;
 
     if (width > 0) {

@@ -22,6 +22,8 @@ void BindTextureObject(GLContext& ctx, TextureTarget target, GLuint name);
 // would. An object bound in another context keeps what it has where they differ: `wanted` then
 // takes the object's, and the result is false.
 bool RestoreTextureParameters(GLContext& ctx, TextureTarget target, TextureTargetState& wanted);
+// A push keeps the priorities of the bound objects, which the working copy does not follow.
+void SaveTexturePriorities(GLContext& ctx, TextureAttribs& saved);
 
 bool IsTextureComplete(GLContext& ctx, TextureObject& object);
 // The object whose palette an index texture takes in this context: its shared palette's while

@@ -158,7 +158,9 @@ void TexImage(const LevelName& name, GLenum internalFormat, int width, int heigh
     GLContext* ctx = BeginImageChange();
     if (!ctx) return;
     TextureObject* object = CheckTexImageArgs(*ctx, name, internalFormat, border, image);
-    if (!object || !MayDefineLevel(*object, width, height, border)) return;
+    if (!object) return;
+    const SpinLockGuard lock(object->changeLock);
+    if (!MayDefineLevel(*object, width, height, border)) return;
     if (!DefineLevels(*ctx, *object, name.level, internalFormat, width, height, border)) return;
     if (!image.pixels) return;
 
@@ -205,6 +207,7 @@ void CopyTexImage(const LevelName& name, GLenum internalFormat, ReadPosition fro
         CheckTexImageArgs(*ctx, name, internalFormat, border, READ_BUFFER_IMAGE);
     if (!object) return;
     if (IsProxy(*object) || IsComponentCount(internalFormat)) return RecordError(GL_INVALID_ENUM);
+    const SpinLockGuard lock(object->changeLock);
     if (!MayDefineLevel(*object, width, height, border)) return;
     if (!DefineLevels(*ctx, *object, name.level, internalFormat, width, height, border)) return;
     CopyIntoLevel(*ctx, *object, name.level, WholeLevelSide(*object, object->levels[name.level]),
@@ -216,6 +219,7 @@ void CopyTexSubImage(const LevelName& name, const WindowRect& rect, ReadPosition
     if (!ctx) return;
     TextureObject* object = CheckTexSubImageArgs(*ctx, name, rect, READ_BUFFER_IMAGE);
     if (!object) return;
+    const SpinLockGuard lock(object->changeLock);
     if (IsBoundElsewhere(*object)) return RecordError(GL_INVALID_OPERATION);
     const TextureLevel& level = object->levels[name.level];
     if (IsQztcFormat(level.requestedFormat)) return;  // takes no sub-images

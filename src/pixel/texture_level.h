@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/locks.h"
+#include "core/spin_lock.h"
 #include "pixel/span_info.h"
 #include "pixel/texture.h"
 
@@ -38,7 +39,8 @@ constexpr bool IsProxy(const TextureObject& object) {
 }
 
 // Of an object that this context has bound: another has it bound too. The object must then not
-// change under the context that holds it.
+// change under the context that holds it. Asked under the object's changeLock, held until the
+// change is made, as no bind can then come between.
 inline bool IsBoundElsewhere(const TextureObject& object) { return object.bindings >= 2; }
 
 // The oldest way to name an internal format, which the later commands do not take.

@@ -41,15 +41,19 @@ void LoadTargetState(GLContext& ctx, const TextureObject& object) {
 }
 
 // A default object is held by its context, and not by the binding. The previous object keeps what
-// it holds: every command that changes the working copy changes the object with it.
+// it holds: every command that changes the working copy changes the object with it. Letting an
+// object go needs no lock, as no change waits for fewer bindings.
 void ReplaceBinding(GLContext& ctx, TextureObject& object) {
     TextureObject& previous = *ctx.boundTextures[object.target];
     if (object.name != 0) ++object.refcount;
-    ++object.bindings;
+    {
+        const SpinLockGuard lock(object.changeLock);
+        ++object.bindings;
+        LoadTargetState(ctx, object);
+    }
     --previous.bindings;
     if (previous.name != 0) ReleaseTextureObject(ctx, previous);
     ctx.boundTextures[object.target] = &object;
-    LoadTargetState(ctx, object);
 }
 
 // The format that the environment sees; 0 when the texture does not suit the visual.
@@ -223,8 +227,6 @@ void APIENTRY glPrioritizeTextures(GLsizei count, const GLuint* names, const GLc
         TextureObject* object = FindTexture(*ctx, names[i]);
         if (!object) continue;
         object->priority = Clamp(priorities[i], 0.0f, 1.0f);
-        if (ctx->boundTextures[object->target] == object)
-            ctx->state.texture.targets[object->target].priority = object->priority;
     }
 }
 

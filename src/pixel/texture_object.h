@@ -85,9 +85,15 @@ struct TextureLinks {
 // the context's own.
 struct TextureObject : NamedObject {
     std::atomic<int32_t> bindings;  // by contexts, which can outlast the name
+    // Held by a bind around the count and the load of the working copy, and by a change that the
+    // object refuses while bound elsewhere from its test to its end. So such a change lands wholly
+    // before another context's bind, or not at all. Taken before the driver mutex and the hardware
+    // lock, as a copy from the frame buffer holds it while it reads; only a context's default
+    // objects, which no other context binds, are bound under the mutex.
+    std::atomic_flag changeLock;
     TextureParams params;
     GLuint name;
-    float priority;
+    std::atomic<float> priority;  // any context may set it, also while others have it bound
     TextureTarget target;
     int dimensions;
     int lastLevel;

@@ -1,5 +1,6 @@
 // glTexParameter, glTexEnv and glTexGen. Each is one template over the type of its values.
 #include <cstring>
+#include <initializer_list>
 
 #include "core/protocol.h"
 #include "geometry/transform.h"
@@ -42,16 +43,16 @@ bool SetEnum(GLenum& field, T value, bool (*isValid)(GLenum)) {
 
 // The three setters return false, having changed nothing, for a name or a value that is invalid.
 
+// The priority is the object's alone, as glPrioritizeTextures in any context changes it.
 template <class T>
-bool SetParameter(TextureTargetState& target, GLenum pname, const T* values) {
-    TextureParams& params = target.params;
+bool SetParameter(TextureParams& params, TextureObject& object, GLenum pname, const T* values) {
     switch (pname) {
         case GL_TEXTURE_WRAP_S: return SetEnum(params.wrapS, *values, IsWrapMode);
         case GL_TEXTURE_WRAP_T: return SetEnum(params.wrapT, *values, IsWrapMode);
         case GL_TEXTURE_MIN_FILTER: return SetEnum(params.minFilter, *values, IsMinFilter);
         case GL_TEXTURE_MAG_FILTER: return SetEnum(params.magFilter, *values, IsMagFilter);
         case GL_TEXTURE_BORDER_COLOR: params.borderColor = ClampColor(values); return true;
-        case GL_TEXTURE_PRIORITY: target.priority = ClampToUnit(*values); return true;
+        case GL_TEXTURE_PRIORITY: object.priority = ClampToUnit(*values); return true;
         default: return false;
     }
 }
@@ -94,10 +95,10 @@ void TexParameter(GLenum target, GLenum pname, const T* values) {
     TextureTargetState* binding = TextureTargetBinding(*ctx, target);
     if (!binding) return RecordError(GL_INVALID_ENUM);
     TextureObject& object = *BoundTextureObject(*ctx, target);
+    const SpinLockGuard lock(object.changeLock);
     if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
-    if (!SetParameter(*binding, pname, values)) return RecordError(GL_INVALID_ENUM);
+    if (!SetParameter(binding->params, object, pname, values)) return RecordError(GL_INVALID_ENUM);
     object.params = binding->params;
-    object.priority = binding->priority;
     MarkDirty(*ctx, DIRTY_GENERAL);
 }
 
@@ -129,10 +130,16 @@ void SetScalar(void (*vectorForm)(GLenum, GLenum, const T*), int (*valueCount)(G
 
 }  // namespace
 
+void SaveTexturePriorities(GLContext& ctx, TextureAttribs& saved) {
+    for (const TextureTarget target : {TARGET_1D, TARGET_2D})
+        saved.targets[target].priority = ctx.boundTextures[target]->priority;
+}
+
 bool RestoreTextureParameters(GLContext& ctx, TextureTarget target, TextureTargetState& wanted) {
     TextureObject& object = *ctx.boundTextures[target];
+    const SpinLockGuard lock(object.changeLock);
     const bool same = std::memcmp(&object.params, &wanted.params, sizeof wanted.params) == 0 &&
-                      FloatBits(object.priority) == FloatBits(wanted.priority);
+                      FloatBits(object.priority.load()) == FloatBits(wanted.priority);
     if (!same && IsBoundElsewhere(object)) {
         wanted.params = object.params;
         wanted.priority = object.priority;

@@ -162,6 +162,7 @@ void APIENTRY glPushAttrib(GLbitfield mask) {
     for (const auto word : ENABLE_WORDS) entry->state.*word = ctx->state.*word;
     for (const AttribGroup& group : GROUPS)
         if (mask & group.bit) CopyGroup(group, entry->state, ctx->state);
+    if (mask & GL_TEXTURE_BIT) SaveTexturePriorities(*ctx, entry->state.texture);
 }
 
 void APIENTRY glPopAttrib() {

@@ -231,7 +231,7 @@ struct TextureParams {
 struct TextureTargetState {
     TextureParams params;
     GLuint name;
-    float priority;
+    float priority;  // what a push saw; any context may change the object's since
 };
 
 struct TextureEnv {

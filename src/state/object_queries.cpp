@@ -81,7 +81,7 @@ QueryValues TexParameterValues(GLContext& ctx, GLenum target, GLenum pname) {
         case GL_TEXTURE_WRAP_T: return Integers(bound.params.wrapT);
         case GL_TEXTURE_BORDER_COLOR: return UnitColor(bound.params.borderColor);
         // glPrioritizeTextures in another context changes it too.
-        case GL_TEXTURE_PRIORITY: return Normalized(ctx.boundTextures[index]->priority);
+        case GL_TEXTURE_PRIORITY: return Normalized(ctx.boundTextures[index]->priority.load());
         case GL_TEXTURE_RESIDENT:
             return Booleans(IsTextureComplete(ctx, *ctx.boundTextures[index]));
         default: return NO_SUCH_QUERY;

@@ -603,6 +603,44 @@ TEST_F(SharedTextures, EveryContextQueriesThePriorityLastGiven) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The priority is the object's: a context that had the texture bound before another context gave
+// it a priority neither writes its old one back nor finds it changed when it pops what it pushed.
+TEST_F(SharedTextures, NoOtherCommandChangesThePriority) {
+    const GLuint name = 1;
+    GLclampf priority = 0.25f;
+    const auto reads = [&] {
+        GLfloat value = -1;
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, &value);
+        return std::bit_cast<uint32_t>(value) == std::bit_cast<uint32_t>(priority);
+    };
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, name);
+    first->MakeCurrent();
+    glPrioritizeTextures(1, &name, &priority);
+    second.MakeCurrent();
+    EXPECT_GL_ERROR(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP), GL_NO_ERROR);
+    EXPECT_TRUE(reads());
+
+    // Bound in both, given another priority by the first.
+    first->MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, name);
+    EXPECT_TRUE(reads());
+    priority = 0.5f;
+    glPrioritizeTextures(1, &name, &priority);
+    glPushAttrib(GL_TEXTURE_BIT);
+    second.MakeCurrent();
+    glPushAttrib(GL_TEXTURE_BIT);
+    EXPECT_GL_ERROR(glPopAttrib(), GL_NO_ERROR);
+    EXPECT_TRUE(reads());
+
+    // A pop that would give back another priority is refused while the texture is bound elsewhere.
+    priority = 0.75f;
+    glPrioritizeTextures(1, &name, &priority);
+    first->MakeCurrent();
+    EXPECT_GL_ERROR(glPopAttrib(), GL_INVALID_OPERATION);
+    EXPECT_TRUE(reads());
+}
+
 TEST(Residency, TwoThreadsCompeteForVideoMemory) {
     const test::SteeringGuard restore;
     Stage stages[] = {Stage(), Stage({.x = 200, .alphaBits = 8})};
