@@ -2,6 +2,8 @@
 // and clears or leaves the exception flags that the caller's own masked arithmetic raised.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "support/float_mode.h"
 #include "support/gl_window.h"
+#include "support/thread.h"
 
 namespace test {
 namespace {
@@ -289,6 +292,77 @@ TEST(ControlWords, ACallThatComputesClearsTheCallersFlagsAndOneThatCopiesLeavesT
         EXPECT_EQ(left, flagCase.leavesFlags ? ZERO_DIVIDE_FLAG : 0) << flagCase.what;
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// What contexts that share names do across threads runs under the caller's word as any call does:
+// a priority given in one context and read in the other, the changes that a texture bound in both
+// refuses, wglShareLists refused for a context current on another thread, and a thread that ends
+// inside glBegin under that word, whose context another thread then takes. Each comes out the same.
+TEST(ControlWords, SharingAcrossThreadsAnswersAlikeUnderEveryWord) {
+    constexpr GLuint TEXTURE = 1;
+    const GLfloat priority = 0.3f;  // no short binary fraction
+    for (const uint16_t word : {USUAL_WORD, SINGLE_WORD, TOWARD_ZERO_WORD, TRAPPING_WORD}) {
+        SCOPED_TRACE(testing::Message() << "under 0x" << std::hex << word);
+        GlWindow home, place({.x = 200, .context = false});
+        const HGLRC other = wglCreateContext(place.Dc()), unshared = wglCreateContext(place.Dc());
+        ASSERT_TRUE(wglShareLists(home.Context(), other));
+        glBindTexture(GL_TEXTURE_2D, TEXTURE);
+        EXPECT_TRUE(RunsUnder(word, [&] {
+            glPrioritizeTextures(1, &TEXTURE, &priority);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLfloat(GL_NEAREST));
+        }));
+
+        std::atomic<int> stage = 0;  // 1: the other context holds the texture; 2: let it go
+        GLfloat seen = -1;
+        GLboolean shared = GL_TRUE;
+        {
+            const Thread holder([&] {
+                EXPECT_TRUE(RunsUnder(word, [&] {
+                    wglMakeCurrent(place.Dc(), other);
+                    glBindTexture(GL_TEXTURE_2D, TEXTURE);
+                    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_PRIORITY, &seen);
+                }));
+                stage = 1;
+                while (stage != 2) Sleep(0);
+                // Ends inside glBegin under the word: the thread's end lets the context go.
+                LoadControlWord(word);
+                glBegin(GL_TRIANGLES);
+                glVertex2f(0.1f, 0.2f);
+            });
+            while (stage != 1) Sleep(0);
+            GLenum refused[3] = {};
+            EXPECT_TRUE(RunsUnder(word, [&] {
+                const GLubyte entries[4] = {1, 2, 3, 4};
+                glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLfloat(GL_LINEAR));
+                refused[0] = glGetError();
+                glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, entries);
+                refused[1] = glGetError();
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             entries);
+                refused[2] = glGetError();
+                shared = wglShareLists(unshared, other);
+            }));
+            for (const GLenum error : refused) EXPECT_EQ(error, GLenum(GL_INVALID_OPERATION));
+            EXPECT_FALSE(shared);
+            stage = 2;
+        }
+        EXPECT_EQ(std::bit_cast<uint32_t>(seen), std::bit_cast<uint32_t>(priority));
+        GLint filter = 0;
+        EXPECT_TRUE(RunsUnder(word, [&] {
+            RunOnAnotherThread([&] {
+                ASSERT_TRUE(wglMakeCurrent(place.Dc(), other));
+                EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));  // outside glBegin again
+                EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+            });
+            EXPECT_TRUE(wglDeleteContext(other));
+            EXPECT_TRUE(wglDeleteContext(unshared));
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLfloat(GL_LINEAR));
+            glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        }));
+        EXPECT_EQ(filter, GL_LINEAR);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        glDeleteTextures(1, &TEXTURE);
+    }
 }
 
 }  // namespace

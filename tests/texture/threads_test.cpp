@@ -22,7 +22,7 @@ constexpr int WIDE = 64;   // the large image of a change
 constexpr int NARROW = 2;  // the small one, and the texture as it starts
 constexpr Rgba LARGE_COLOR{0, 255, 0, 255};
 constexpr Rgba SMALL_COLOR{0, 0, 255, 255};
-constexpr int TOLERANCE = 8;  // for qztc
+constexpr int QZTC_TOLERANCE = 8;  // what the compression may move a channel by
 
 // The texels of a change are one colour, told by the width.
 Rgba ColorOfWidth(int width) { return width == WIDE ? LARGE_COLOR : SMALL_COLOR; }
@@ -70,6 +70,7 @@ struct Change {
     void (*make)(GLenum target, int round);
     void (*setUp)(GLenum target) = SetNarrowLevel;
     int (*width)(GLenum target) = LevelWidth;
+    int tolerance = 0;  // the others draw the exact colour, one texel of one colour to a pixel
 };
 
 const Change CHANGES[] = {
@@ -78,7 +79,8 @@ const Change CHANGES[] = {
     {"TexImage1D", GL_TEXTURE_1D,
      [](GLenum target, int round) { SetLevel(target, GL_RGBA, Alternate(round)); }},
     {"TexImage2DQztc", GL_TEXTURE_2D,
-     [](GLenum target, int round) { SetLevel(target, GL_RGB_QZTC, Alternate(round)); }},
+     [](GLenum target, int round) { SetLevel(target, GL_RGB_QZTC, Alternate(round)); },
+     SetNarrowLevel, LevelWidth, QZTC_TOLERANCE},
     // From the first context's window: the large colour but for the small one in the corner.
     {"CopyTexImage2D", GL_TEXTURE_2D,
      [](GLenum target, int round) {
@@ -145,9 +147,9 @@ Rgba Expected(int width, GLint minFilter) {
     return mipmapped && width > 1 ? test::WHITE : ColorOfWidth(width);
 }
 
-bool Near(Rgba a, Rgba b) {
-    return std::abs(a.r - b.r) <= TOLERANCE && std::abs(a.g - b.g) <= TOLERANCE &&
-           std::abs(a.b - b.b) <= TOLERANCE;
+bool Near(Rgba a, Rgba b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 
 // One round of the second context: bind, query, draw, read, let go. False when what it drew is
@@ -172,7 +174,7 @@ bool DrawsWhatItQueries(const Change& change, Binding binding) {
     if (binding != Binding::NEW_CONTEXT) glBindTexture(target, 0);
     while (glGetError() != GL_NO_ERROR) {
     }
-    return Near(drawn, Expected(width, minFilter));
+    return Near(drawn, Expected(width, minFilter), change.tolerance);
 }
 
 class TextureThreads : public testing::TestWithParam<Case> {};
