@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chip/chip_support.h"
 #include "support/thread.h"
 #include "texture/texturing.h"
 
@@ -260,5 +261,213 @@ std::vector<Case> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(, TextureThreads, testing::ValuesIn(Cases()), NameOf);
+
+}  // namespace
+
+namespace {
+
+constexpr int CHAIN_SIDE = 128;
+constexpr int CHAIN_LEVELS = 8;  // 128 x 128 down to 1 x 1
+constexpr int SUB_IMAGE_ROUNDS = 20000;
+constexpr auto SUB_IMAGE_TIME_LIMIT = std::chrono::seconds(3);
+
+void SetChainLevels(int first, int last) {
+    for (int level = first; level <= last; ++level)
+        SetImage(Noise(CHAIN_SIDE >> level, CHAIN_SIDE >> level, level), GL_RGBA, level);
+}
+
+// On a 16-bit display a level given with dithering on gets 16-bit chip texels, one given with it
+// off 32-bit ones, and the first upload gives the whole chain the format of level 0. Meanwhile
+// the first context writes sub-images into a level that the second context's upload remakes.
+TEST(TextureThreads, ASubImageWritesNoCopyThatAnotherContextsUploadRemakes) {
+    Stage first({.displayBits = 16});
+    Stage second({.x = 200, .displayBits = 16});
+    ASSERT_TRUE(wglShareLists(first.Context(), second.Context()));
+
+    first.MakeCurrent();
+    glDisable(GL_TEXTURE_2D);  // it draws nothing, so that its sub-images follow closely
+    glBindTexture(GL_TEXTURE_2D, NAME);
+    SetFilters(GL_NEAREST_MIPMAP_NEAREST);
+    glEnable(GL_DITHER);
+    SetChainLevels(0, 0);
+    glDisable(GL_DITHER);
+    SetChainLevels(1, CHAIN_LEVELS - 1);
+    second.MakeCurrent();
+    // Off centre, so that the chip takes the mipmaps.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 3, -1, 3, 1, 4);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    wglMakeCurrent(nullptr, nullptr);
+
+    const Image patch = Noise(CHAIN_SIDE / 2, CHAIN_SIDE / 2, 99);
+    std::atomic<int> given = 0;  // the rounds whose levels the first context has given
+    std::atomic<int> drawn = 0;  // and those that the second has drawn
+    std::atomic<bool> done = false;
+    int offChip = 0, notResident = 0, rounds = 0;
+    {
+        const test::Thread drawer([&] {
+            second.MakeCurrent();
+            const auto end = std::chrono::steady_clock::now() + SUB_IMAGE_TIME_LIMIT;
+            for (; rounds < SUB_IMAGE_ROUNDS && std::chrono::steady_clock::now() < end; ++rounds) {
+                while (given <= rounds) Sleep(0);
+                glBindTexture(GL_TEXTURE_2D, NAME);
+                offChip += test::RunsOf([] {
+                               glBegin(GL_TRIANGLES);
+                               glTexCoord2f(0, 0);
+                               glVertex3f(-1, -1, -2);
+                               glTexCoord2f(1, 0);
+                               glVertex3f(1, -1, -2);
+                               glTexCoord2f(0, 1);
+                               glVertex3f(-1, 1, -2);
+                               glEnd();
+                           }).empty();
+                notResident += Parameter(GL_TEXTURE_RESIDENT) != GL_TRUE;
+                glBindTexture(GL_TEXTURE_2D, 0);
+                drawn = rounds + 1;
+            }
+            wglMakeCurrent(nullptr, nullptr);
+            done = true;
+        });
+        first.MakeCurrent();
+        for (int round = 0; !done; ++round) {
+            while (drawn < round && !done) Sleep(0);
+            SetChainLevels(1, CHAIN_LEVELS - 1);  // the texture is bound here alone
+            given = round + 1;
+            while (drawn <= round && !done) SetSubImage(patch, 0, 0, 1);
+        }
+    }
+    machine::TakeCommandWords();
+    first.MakeCurrent();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(offChip, 0) << "of " << rounds << " rounds";
+    EXPECT_EQ(notResident, 0) << "of " << rounds << " rounds";
+}
+
+}  // namespace
+
+namespace {
+
+// How the first context gives the texture its palette, of one colour throughout.
+struct PaletteSource {
+    const char* name;
+    void (*give)(Rgba color, GLenum internalFormat, int width);
+};
+
+const PaletteSource PALETTE_SOURCES[] = {
+    {"ColorTable",
+     [](Rgba color, GLenum internalFormat, int width) {
+         const Image entries(width, 1, color);
+         glColorTableEXT(GL_TEXTURE_2D, internalFormat, width, GL_RGBA, GL_UNSIGNED_BYTE,
+                         entries.Pixels().data());
+     }},
+    // From the first context's window, cleared to the colour.
+    {"CopyColorTable",
+     [](Rgba color, GLenum internalFormat, int width) {
+         test::ClearTo(color);
+         glCopyColorTableEXT(GL_TEXTURE_2D, internalFormat, 0, 0, width);
+     }},
+};
+
+struct PaletteCase {
+    const PaletteSource& source;
+    bool software;  // where the second context draws
+};
+
+std::string PaletteCaseName(const testing::TestParamInfo<PaletteCase>& info) {
+    return std::string(info.param.source.name) + (info.param.software ? "InSoftware" : "OnChip");
+}
+
+constexpr Rgba PALETTE_COLORS[] = {test::RED, test::GREEN, test::BLUE, test::WHITE, test::MAGENTA};
+constexpr int PALETTE_ROUNDS = 200;
+
+// A colour drawn, with the round of the last palette given before the draw began.
+uint64_t Sighting(int round, Rgba color) {
+    return uint64_t(round) << 32 | color.r | color.g << 8 | color.b << 16 | uint32_t(color.a) << 24;
+}
+
+int RoundOf(uint64_t sighting) { return int(sighting >> 32); }
+
+Rgba ColorOf(uint64_t sighting) {
+    return {uint8_t(sighting), uint8_t(sighting >> 8), uint8_t(sighting >> 16),
+            uint8_t(sighting >> 24)};
+}
+
+class PaletteThreads : public testing::TestWithParam<PaletteCase> {};
+
+// A palette of the format and width that the texture's has is written in place: it lands while
+// another context draws the texture, and that context's next draw shows it. Any other palette
+// would replace what that context reads, and is refused.
+TEST_P(PaletteThreads, ASameShapedPaletteLandsWhileAnotherContextDrawsTheTexture) {
+    const PaletteCase& param = GetParam();
+    Stage first;
+    Stage second({.x = 200, .stencilBits = 8, .alphaBits = 8});
+    ASSERT_TRUE(wglShareLists(first.Context(), second.Context()));
+    first.MakeCurrent();
+    BindNearest(NAME);
+    const uint8_t indices[NARROW * 4] = {};  // rows of 4 bytes, by the unpack alignment
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_COLOR_INDEX8_EXT, NARROW, NARROW, 0, GL_COLOR_INDEX,
+                 GL_UNSIGNED_BYTE, indices);
+    param.source.give(PALETTE_COLORS[0], GL_RGBA, 1);
+    second.MakeCurrent();
+    SetUpDrawing(GL_TEXTURE_2D);
+    if (!param.software) glDisable(GL_STENCIL_TEST);
+    glBindTexture(GL_TEXTURE_2D, NAME);
+    wglMakeCurrent(nullptr, nullptr);
+
+    std::atomic<int> given = 0;  // the round of the last palette that the first context gave
+    std::atomic<uint64_t> seen = Sighting(-1, {});  // by a draw that began after it
+    std::atomic<bool> done = false;
+    int offRoad = 0;
+    {
+        const test::Thread drawer([&] {
+            second.MakeCurrent();
+            while (!done) {
+                const int round = given;
+                offRoad += test::RunsOf([] { glRecti(0, 0, 4, 4); }).empty() != param.software;
+                seen = Sighting(round, second.ReadPixel(1, 1));
+            }
+            glBindTexture(GL_TEXTURE_2D, 0);
+            wglMakeCurrent(nullptr, nullptr);
+        });
+        first.MakeCurrent();
+        // The colour of the first draw to begin after the palette of `round` was given.
+        auto nextDraw = [&](int round) {
+            while (RoundOf(seen) < round) Sleep(0);
+            return ColorOf(seen);
+        };
+        int refused = 0, wrong = 0;
+        for (int round = 1; round < PALETTE_ROUNDS; ++round) {
+            const Rgba color = PALETTE_COLORS[round % std::size(PALETTE_COLORS)];
+            param.source.give(color, GL_RGBA, 1);
+            refused += glGetError() != GL_NO_ERROR;
+            given = round;
+            wrong += nextDraw(round) != color;
+        }
+        EXPECT_EQ(refused, 0) << "of " << PALETTE_ROUNDS - 1 << " rounds";
+        EXPECT_EQ(wrong, 0) << "of " << PALETTE_ROUNDS - 1 << " rounds";
+
+        const Rgba last = PALETTE_COLORS[(PALETTE_ROUNDS - 1) % std::size(PALETTE_COLORS)];
+        EXPECT_GL_ERROR(param.source.give(test::RED, GL_RGBA, 2), GL_INVALID_OPERATION);
+        EXPECT_GL_ERROR(param.source.give(test::RED, GL_RGB, 1), GL_INVALID_OPERATION);
+        given = PALETTE_ROUNDS;
+        EXPECT_EQ(nextDraw(PALETTE_ROUNDS), last);
+        done = true;
+    }
+    first.MakeCurrent();
+    EXPECT_EQ(offRoad, 0);
+    EXPECT_GL_ERROR(param.source.give(test::RED, GL_RGBA, 2), GL_NO_ERROR);
+    GLint width = 0;
+    glGetColorTableParameterivEXT(GL_TEXTURE_2D, GL_COLOR_TABLE_WIDTH_EXT, &width);
+    EXPECT_EQ(width, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PaletteThreads,
+                         testing::Values(PaletteCase{PALETTE_SOURCES[0], false},
+                                         PaletteCase{PALETTE_SOURCES[0], true},
+                                         PaletteCase{PALETTE_SOURCES[1], false},
+                                         PaletteCase{PALETTE_SOURCES[1], true}),
+                         PaletteCaseName);
 
 }  // namespace
