@@ -27,15 +27,20 @@ uint8_t* DefineTextureImage(GLContext& ctx, TextureObject& object, int index,
 }
 
 // After the destination of `info` has been written. If the tiled copy cannot be made now, the
-// upload tries again.
+// upload tries again. A sub-image may be stored while another context's upload gives the level
+// the chip format of the chain, which remakes the copy: the copy's format and memory are read and
+// written under the table's lock, and only then is the upload asked for.
 void RefreshTiledCopy(GLContext& ctx, const SpanInfo& info, TextureObject& object, int index) {
     TextureLevel& level = object.levels[index];
     const int x = info.dest.modes.skipPixels;
     const int y = info.dest.modes.skipRows;
-    if (level.tiled)
-        level.chipFormat->storeSubImage(level, {x, y, x + info.width, y + info.height});
-    else
-        LayoutTextureLevel(ctx, level);
+    {
+        const TextureTableLock lock;
+        if (level.tiled)
+            level.chipFormat->storeSubImage(level, {x, y, x + info.width, y + info.height});
+        else
+            LayoutTextureLevel(ctx, level);
+    }
     MarkTexelsChanged(object);
 }
 
@@ -46,14 +51,19 @@ void CopyTextureLevel(GLContext& ctx, SpanInfo& info, TextureObject& object, int
     if (ctx.copyFramebufferToImage(ctx, object, info)) RefreshTiledCopy(ctx, info, object, index);
 }
 
-// The chip's palette always has 256 entries; a narrower table repeats in it.
+// The chip's palette always has 256 entries; a narrower table repeats in it. Entries may be given
+// while another context uploads the palette, so its copy is made under the table's lock.
 void LoadTexturePalette(GLContext& ctx, TextureObject& object) {
     const ColorTable& table = object.ownTable;
     if (table.width == 0) return;
-    if (!object.chipPalette) object.chipPalette = Allocate<uint16_t>(ctx, CHIP_PALETTE_ENTRIES);
-    if (!object.chipPalette) return;
-    for (int i = 0; i < CHIP_PALETTE_ENTRIES; ++i)
-        object.chipPalette[i] = table.convertEntry(table.data + i % table.width * table.components);
+    {
+        const TextureTableLock lock;
+        if (!object.chipPalette) object.chipPalette = Allocate<uint16_t>(ctx, CHIP_PALETTE_ENTRIES);
+        if (!object.chipPalette) return;
+        for (int i = 0; i < CHIP_PALETTE_ENTRIES; ++i)
+            object.chipPalette[i] =
+                table.convertEntry(table.data + i % table.width * table.components);
+    }
     MarkPaletteChanged(object);
 }
 
@@ -76,7 +86,6 @@ TextureObject* CreateTextureObject(GLContext& ctx, GLuint name, TextureTarget ta
     SetTextureObjectDefaults(*object, name, target);
     object->defineLevel = IsProxy(*object) ? CheckProxyTextureLevel : DefineTextureImage;
     object->storeLevel = StoreTextureLevel;
-    object->storeSubImage = StoreTextureSubImage;
     object->copyLevel = CopyTextureLevel;
     object->loadPalette = LoadTexturePalette;
     object->makeResident = MakeTextureResident;

@@ -43,6 +43,9 @@ inline TiledLayout LayoutOf(const TextureLevel& level) {
 // Fills the tiled copy of a qztc level from its blocks, which need not be aligned.
 void StoreCompressedBlocks(TextureLevel& level, const void* blocks);
 
+// The tiled copy of a level that another context may hold is made, written and dropped under the
+// TextureTableLock: an upload gives each level of a chain the chip format of level 0.
+
 // Gives a level another chip format, or none, and drops the tiled copy if it was in another.
 void SetChipFormat(GLContext& ctx, TextureLevel& level, const TexelFormat* format);
 

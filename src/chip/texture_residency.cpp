@@ -61,13 +61,6 @@ struct ResidentTextureTable {
 
 constinit ResidentTextureTable table{};
 
-// Guards the table, and the video memory and upload states of its objects. Neither the driver mutex
-// nor the hardware lock is waited for under it, so it may be taken under both.
-class TableLock : SpinLockGuard {
-public:
-    TableLock() : SpinLockGuard(table.locked) {}
-};
-
 bool Uses(const GLContext& user, const TextureObject& object) {
     return user.chipTexture == &object || user.chipPalette == &object;
 }
@@ -237,7 +230,7 @@ bool UseOnChip(GLContext& ctx, TextureObject*& slot, TextureObject& object, IsCu
                UploadProc upload) {
     if (!surfacesUsable) return false;
     {
-        const TableLock lock;
+        const TextureTableLock lock;
         if (!table.directDraw) return false;
         if (IsLost(object.videoTexels) || IsLost(object.videoPalette)) EvictResidentTexture(object);
         if (isCurrent()) {
@@ -249,7 +242,7 @@ bool UseOnChip(GLContext& ctx, TextureObject*& slot, TextureObject& object, IsCu
     // Queued commands may name the memory that is about to be overwritten or released.
     ctx.flushCommands(ctx);
     ctx.waitIdle(ctx);
-    const TableLock lock;
+    const TextureTableLock lock;
     slot = &object;
     // The upload notifies this context too, which is picking already.
     const bool wasStale = ctx.chipTextureStale;
@@ -271,7 +264,7 @@ uint32_t QueryNonLocalVideoMemory(uint32_t options) {
 // Users come and go under the driver mutex, which DirectDraw's reference count needs.
 void AttachResidentTextureTable(GLContext& ctx) {
     IDirectDraw* directDraw = table.directDraw ? table.directDraw : AcquireDirectDraw();
-    const TableLock lock;
+    const TextureTableLock lock;
     table.directDraw = directDraw;
     ctx.nextTextureUser = table.users;
     table.users = &ctx;
@@ -279,7 +272,7 @@ void AttachResidentTextureTable(GLContext& ctx) {
 
 // Takes the context out of the table's users. True when the last leaves DirectDraw to be released.
 bool ReleaseTextureManager(GLContext& ctx) {
-    const TableLock lock;
+    const TextureTableLock lock;
     GLContext** link = &table.users;
     while (*link != &ctx) link = &(*link)->nextTextureUser;
     *link = ctx.nextTextureUser;
@@ -287,6 +280,8 @@ bool ReleaseTextureManager(GLContext& ctx) {
 }
 
 }  // namespace
+
+TextureTableLock::TextureTableLock() : SpinLockGuard(table.locked) {}
 
 // Fails without DirectDraw: the context would draw every texture in software for as long as it
 // lives.
@@ -309,30 +304,30 @@ void DetachResidentTextureTable(GLContext& ctx) {
 }
 
 void RegisterTextureObject(TextureObject& object) {
-    const TableLock lock;
+    const TextureTableLock lock;
     table.allObjects.Append(object);
 }
 
 void UnregisterTextureObject(TextureObject& object) {
-    const TableLock lock;
+    const TextureTableLock lock;
     EvictResidentTexture(object);
     table.allObjects.Remove(object);
 }
 
 void MarkTexelsChanged(TextureObject& object) {
-    const TableLock lock;
+    const TextureTableLock lock;
     object.uploadState = UPLOAD_NEEDED;
     NotifyUsers(object);
 }
 
 void MarkPaletteChanged(TextureObject& object) {
-    const TableLock lock;
+    const TextureTableLock lock;
     object.paletteUploadState = UPLOAD_NEEDED;
     NotifyUsers(object);
 }
 
 void EvictTexture(TextureObject& object) {
-    const TableLock lock;
+    const TextureTableLock lock;
     EvictResidentTexture(object);
 }
 
@@ -340,7 +335,7 @@ void EvictTexture(TextureObject& object) {
 // may be drawing with it at this moment.
 void EvictAllTextures(GLContext& ctx) {
     FlushCommandBuffer(ctx);
-    const TableLock lock;
+    const TextureTableLock lock;
     ctx.chipTexture = ctx.chipPalette = nullptr;
     for (TextureObject *object = table.resident.head, *next; object; object = next) {
         next = object->residentLinks.next;

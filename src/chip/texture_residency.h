@@ -1,10 +1,19 @@
-// Textures in video memory. The contexts of a process share one ResidentTextureTable, and these
-// procedures take its lock themselves.
+// Textures in video memory. The contexts of a process share one ResidentTextureTable.
 #pragma once
 
+#include "core/spin_lock.h"
 #include "pixel/texture_object.h"
 
 namespace kestrel {
+
+// Guards the table, the video memory and upload states of its objects, and what an upload remakes
+// in another context's hands: the tiled copies of the levels and the chip's copy of a palette.
+// Neither the driver mutex nor the hardware lock is waited for under it, so it may be taken under
+// both. The procedures below take it themselves.
+class TextureTableLock : SpinLockGuard {
+public:
+    TextureTableLock();
+};
 
 // Enters a new object in the table, and takes one out for good, with its video memory.
 void RegisterTextureObject(TextureObject& object);

@@ -31,9 +31,24 @@ bool IsPlainPixelType(GLenum type) { return IntegerTypes::Has(type) || type == G
 
 bool IsTableTarget(GLenum target) { return BoundTextureObject(*CurrentContext(), target); }
 
-// Gives the table a format and room for its entries, or leaves it as it was.
+bool HasShape(const ColorTable& table, GLenum internalFormat, int width) {
+    return internalFormat == table.internalFormat && width == table.width;
+}
+
+// Another context that holds the texture may be reading the table's memory and layout, which a
+// table of another format or width would change. One of the same shape is written in place, as a
+// sub-table is.
+bool MayDefineTable(const TextureObject& object, GLenum internalFormat, int width) {
+    if (!IsBoundElsewhere(object) || HasShape(object.ownTable, internalFormat, width)) return true;
+    RecordError(GL_INVALID_OPERATION);
+    return false;
+}
+
+// Gives the table a format and room for its entries, or leaves it as it was. A table that has the
+// format and width already is left alone.
 bool DefineTable(GLContext& ctx, TextureObject& object, GLenum internalFormat, int width) {
     ColorTable& table = object.ownTable;
+    if (HasShape(table, internalFormat, width)) return true;
     GLenum baseFormat;
     const TextureStorageFormat& storage = *TableStorageFormat(internalFormat, baseFormat);
     const int components = storage.bitsPerTexel / 8;
@@ -142,12 +157,11 @@ GLenum CheckColorSubTableArgs(GLenum target, int start, int count, GLenum format
                                                                      : GL_INVALID_ENUM;
 }
 
-// A new table replaces the memory that another context holding the texture may be reading.
 void ColorTableImpl(GLContext& ctx, GLenum target, GLenum internalFormat, int width, GLenum format,
                     GLenum type, const void* entries, bool tight) {
     TextureObject& object = *BoundTextureObject(ctx, target);
     const SpinLockGuard lock(object.changeLock);
-    if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
+    if (!MayDefineTable(object, internalFormat, width)) return;
     if (internalFormat == 0) {
         Free(ctx, object.ownTable.data);
         object.ownTable = {};
@@ -193,8 +207,9 @@ void APIENTRY glCopyColorTableEXT(GLenum target, GLenum internalFormat, GLint x,
     if (IsProxy(object)) return RecordError(GL_INVALID_ENUM);
     ctx->flushCommands(*ctx);
     const SpinLockGuard lock(object.changeLock);
-    if (IsBoundElsewhere(object)) return RecordError(GL_INVALID_OPERATION);
-    if (!DefineTable(*ctx, object, internalFormat, width)) return;
+    if (!MayDefineTable(object, internalFormat, width) ||
+        !DefineTable(*ctx, object, internalFormat, width))
+        return;
 
     if (width > 0) {
         SpanInfo info{};

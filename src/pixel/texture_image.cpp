@@ -130,10 +130,17 @@ void SetupTexImageSource(SpanInfo& info, const TextureObject& object, const Text
     info.source = WholeLevelSide(object, level);
 }
 
-void PickStoreProcs(GLContext& ctx, TextureObject& object, const TextureLevel& level) {
-    const bool compressed = IsQztcFormat(level.requestedFormat);
-    object.storeLevel = compressed ? ctx.storeCompressedLevel : ctx.storeTextureLevel;
-    object.storeSubImage = compressed ? ctx.storeCompressedSubImage : ctx.storeTextureSubImage;
+// By the level being defined, which no other context holds meanwhile.
+void PickStoreProc(GLContext& ctx, TextureObject& object, const TextureLevel& level) {
+    object.storeLevel =
+        IsQztcFormat(level.requestedFormat) ? ctx.storeCompressedLevel : ctx.storeTextureLevel;
+}
+
+// By the level, as a chain may have levels of both kinds. It is not kept in the object: another
+// context that holds the texture may be storing a sub-image of another level at the same time.
+StoreTextureProc SubImageStoreProc(const GLContext& ctx, const TextureLevel& level) {
+    return IsQztcFormat(level.requestedFormat) ? ctx.storeCompressedSubImage
+                                               : ctx.storeTextureSubImage;
 }
 
 // Whether there is storage for the image.
@@ -169,7 +176,7 @@ void TexImage(const LevelName& name, GLenum internalFormat, int width, int heigh
     info.dest = WholeLevelSide(*object, level);
     SetupClientSource(*ctx, info, width, height, image.format, image.type, image.pixels,
                       image.tight);
-    PickStoreProcs(*ctx, *object, level);
+    PickStoreProc(*ctx, *object, level);
     object->storeLevel(*ctx, info, *object, name.level);
 }
 
@@ -184,8 +191,7 @@ void TexSubImage(const LevelName& name, const WindowRect& rect, const ClientImag
     info.dest = LevelSide(level, rect.x, rect.y);
     SetupClientSource(*ctx, info, rect.width, rect.height, image.format, image.type, image.pixels,
                       image.tight);
-    PickStoreProcs(*ctx, *object, level);
-    object->storeSubImage(*ctx, info, *object, name.level);
+    SubImageStoreProc(*ctx, level)(*ctx, info, *object, name.level);
     MarkDirty(*ctx, DIRTY_GENERAL);
 }
 

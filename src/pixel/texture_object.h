@@ -103,8 +103,7 @@ struct TextureObject : NamedObject {
     // Sizes include the border. Returns the level's texels, or null when it has none to store.
     uint8_t* (*defineLevel)(GLContext&, TextureObject&, int level, GLenum requestedFormat,
                             int width, int height, int border);
-    StoreTextureProc storeLevel;
-    StoreTextureProc storeSubImage;
+    StoreTextureProc storeLevel;  // of the level last defined
     StoreTextureProc copyLevel;
     void (*loadPalette)(GLContext&, TextureObject&);  // after ownTable has changed
     void (*freeStorage)(GLContext&, TextureObject&, int level);

@@ -2,6 +2,7 @@
 // and clears or leaves the exception flags that the caller's own masked arithmetic raised.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -296,8 +297,9 @@ TEST(ControlWords, ACallThatComputesClearsTheCallersFlagsAndOneThatCopiesLeavesT
 
 // What contexts that share names do across threads runs under the caller's word as any call does:
 // a priority given in one context and read in the other, the changes that a texture bound in both
-// refuses, wglShareLists refused for a context current on another thread, and a thread that ends
-// inside glBegin under that word, whose context another thread then takes. Each comes out the same.
+// refuses and those that it takes, wglShareLists refused for a context current on another thread,
+// and a thread that ends inside glBegin under that word, whose context another thread then takes.
+// Each comes out the same.
 TEST(ControlWords, SharingAcrossThreadsAnswersAlikeUnderEveryWord) {
     constexpr GLuint TEXTURE = 1;
     const GLfloat priority = 0.3f;  // no short binary fraction
@@ -307,9 +309,12 @@ TEST(ControlWords, SharingAcrossThreadsAnswersAlikeUnderEveryWord) {
         const HGLRC other = wglCreateContext(place.Dc()), unshared = wglCreateContext(place.Dc());
         ASSERT_TRUE(wglShareLists(home.Context(), other));
         glBindTexture(GL_TEXTURE_2D, TEXTURE);
+        const GLubyte entries[8] = {1, 2, 3, 4, 5, 6, 7, 8};
         EXPECT_TRUE(RunsUnder(word, [&] {
             glPrioritizeTextures(1, &TEXTURE, &priority);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLfloat(GL_NEAREST));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, entries);
+            glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, entries);
         }));
 
         std::atomic<int> stage = 0;  // 1: the other context holds the texture; 2: let it go
@@ -330,19 +335,29 @@ TEST(ControlWords, SharingAcrossThreadsAnswersAlikeUnderEveryWord) {
                 glVertex2f(0.1f, 0.2f);
             });
             while (stage != 1) Sleep(0);
-            GLenum refused[3] = {};
+            GLenum refused[3] = {}, taken[2] = {};
+            GLubyte entry[4] = {}, texel[4] = {};
             EXPECT_TRUE(RunsUnder(word, [&] {
-                const GLubyte entries[4] = {1, 2, 3, 4};
                 glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLfloat(GL_LINEAR));
                 refused[0] = glGetError();
-                glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, entries);
+                glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 2, GL_RGBA, GL_UNSIGNED_BYTE, entries);
                 refused[1] = glGetError();
                 glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                              entries);
                 refused[2] = glGetError();
+                glColorTableEXT(GL_TEXTURE_2D, GL_RGBA, 1, GL_RGBA, GL_UNSIGNED_BYTE, entries + 4);
+                taken[0] = glGetError();
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                                entries + 4);
+                taken[1] = glGetError();
+                glGetColorTableEXT(GL_TEXTURE_2D, GL_RGBA, GL_UNSIGNED_BYTE, entry);
+                glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
                 shared = wglShareLists(unshared, other);
             }));
             for (const GLenum error : refused) EXPECT_EQ(error, GLenum(GL_INVALID_OPERATION));
+            for (const GLenum error : taken) EXPECT_EQ(error, GLenum(GL_NO_ERROR));
+            for (const GLubyte* read : {entry, texel})
+                EXPECT_TRUE(std::equal(read, read + 4, entries + 4));
             EXPECT_FALSE(shared);
             stage = 2;
         }

@@ -276,12 +276,24 @@ void SetChainLevels(int first, int last) {
         SetImage(Noise(CHAIN_SIDE >> level, CHAIN_SIDE >> level, level), GL_RGBA, level);
 }
 
+// Under the second context's frustum: it covers pixel (10, 10).
+void DrawTriangle() {
+    glBegin(GL_TRIANGLES);
+    glTexCoord2f(0, 0);
+    glVertex3f(-1, -1, -2);
+    glTexCoord2f(1, 0);
+    glVertex3f(1, -1, -2);
+    glTexCoord2f(0, 1);
+    glVertex3f(-1, 1, -2);
+    glEnd();
+}
+
 // On a 16-bit display a level given with dithering on gets 16-bit chip texels, one given with it
 // off 32-bit ones, and the first upload gives the whole chain the format of level 0. Meanwhile
 // the first context writes sub-images into a level that the second context's upload remakes.
-TEST(TextureThreads, ASubImageWritesNoCopyThatAnotherContextsUploadRemakes) {
+TEST(SubImageThreads, NoneWritesACopyThatAnotherContextsUploadRemakes) {
     Stage first({.displayBits = 16});
-    Stage second({.x = 200, .displayBits = 16});
+    Stage second({.x = 200, .stencilBits = 8, .displayBits = 16});
     ASSERT_TRUE(wglShareLists(first.Context(), second.Context()));
 
     first.MakeCurrent();
@@ -313,16 +325,7 @@ TEST(TextureThreads, ASubImageWritesNoCopyThatAnotherContextsUploadRemakes) {
             for (; rounds < SUB_IMAGE_ROUNDS && std::chrono::steady_clock::now() < end; ++rounds) {
                 while (given <= rounds) Sleep(0);
                 glBindTexture(GL_TEXTURE_2D, NAME);
-                offChip += test::RunsOf([] {
-                               glBegin(GL_TRIANGLES);
-                               glTexCoord2f(0, 0);
-                               glVertex3f(-1, -1, -2);
-                               glTexCoord2f(1, 0);
-                               glVertex3f(1, -1, -2);
-                               glTexCoord2f(0, 1);
-                               glVertex3f(-1, 1, -2);
-                               glEnd();
-                           }).empty();
+                offChip += test::RunsOf(DrawTriangle).empty();
                 notResident += Parameter(GL_TEXTURE_RESIDENT) != GL_TRUE;
                 glBindTexture(GL_TEXTURE_2D, 0);
                 drawn = rounds + 1;
@@ -343,6 +346,24 @@ TEST(TextureThreads, ASubImageWritesNoCopyThatAnotherContextsUploadRemakes) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(offChip, 0) << "of " << rounds << " rounds";
     EXPECT_EQ(notResident, 0) << "of " << rounds << " rounds";
+
+    // Nothing is lost: a draw that begins after sub-images have been given shows them, on the
+    // chip, also where its upload gives their levels another format, and in software.
+    SetChainLevels(1, CHAIN_LEVELS - 1);
+    second.MakeCurrent();
+    glBindTexture(GL_TEXTURE_2D, NAME);
+    for (const Rgba color : {test::GREEN, test::RED, test::BLUE}) {
+        SCOPED_TRACE(color);
+        first.MakeCurrent();
+        for (int level = 0; level < CHAIN_LEVELS; ++level)
+            SetSubImage(Image(CHAIN_SIDE >> level, CHAIN_SIDE >> level, color), 0, 0, level);
+        second.MakeCurrent();
+        const bool software = color == test::BLUE;
+        if (software) glEnable(GL_STENCIL_TEST);
+        EXPECT_EQ(test::RunsOf(DrawTriangle).empty(), software);
+        EXPECT_EQ(second.ReadPixel(10, 10), color);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace
@@ -380,7 +401,7 @@ std::string PaletteCaseName(const testing::TestParamInfo<PaletteCase>& info) {
 }
 
 constexpr Rgba PALETTE_COLORS[] = {test::RED, test::GREEN, test::BLUE, test::WHITE, test::MAGENTA};
-constexpr int PALETTE_ROUNDS = 200;
+constexpr int PALETTE_ROUNDS = 2000;
 
 // A colour drawn, with the round of the last palette given before the draw began.
 uint64_t Sighting(int round, Rgba color) {
